@@ -1,0 +1,155 @@
+/*
+ * Taquil: per-channel text logging for 32-bit Windows processes.
+ *
+ * Nine functions, exported from Taquil.dll by plain name and by ordinal,
+ * all stdcall. Every one returns TAQUIL_OK, TAQUIL_NULL_ARGUMENT or
+ * TAQUIL_NO_CHANNEL. A channel is created by the first call that names it;
+ * it writes nothing until it has both an output path (TAQUIL_SetPrintOptions)
+ * and a threshold above 0 (TAQUIL_SetLogLevel or the configuration file).
+ *
+ * The header is C89; the convenience wrappers at the end need C99 or C++.
+ */
+#ifndef TAQUIL_H
+#define TAQUIL_H
+
+#include <stdarg.h>
+
+#include "taquil_version.h"
+
+#if defined(_WIN32)
+/* The calling convention of every export: WINAPI, without windows.h. */
+#  define TAQUIL_CALL __stdcall
+#  if defined(TAQUIL_BUILDING_DLL) || defined(TAQUIL_NO_DLLIMPORT)
+     /* The DLL's module-definition file names its exports. */
+#    define TAQUIL_API
+#  else
+#    define TAQUIL_API __declspec(dllimport)
+#  endif
+#else
+#  define TAQUIL_CALL
+#  define TAQUIL_API
+#endif
+
+/* Severities. A record is written when its severity is at most the
+   channel's threshold: threshold 0 writes nothing, 6 writes everything. */
+#define TAQUIL_LEVEL_OFF   0
+#define TAQUIL_LEVEL_FATAL 1
+#define TAQUIL_LEVEL_ERROR 2
+#define TAQUIL_LEVEL_WARN  3
+#define TAQUIL_LEVEL_INFO  4
+#define TAQUIL_LEVEL_TRACE 5
+#define TAQUIL_LEVEL_DEBUG 6
+
+/* Results. Failures inside a channel (no path, file not opened, record
+   filtered) are not reported: the Log functions return TAQUIL_OK. */
+#define TAQUIL_OK            0
+#define TAQUIL_NULL_ARGUMENT 1
+#define TAQUIL_NO_CHANNEL    4
+
+/* Ordinals of the exports, for hosts that resolve them by number. */
+#define TAQUIL_ORDINAL_SET_PRINT_OPTIONS    1
+#define TAQUIL_ORDINAL_ENABLE_CONCISE_MODE  2
+#define TAQUIL_ORDINAL_SET_LOG_LEVEL        3
+#define TAQUIL_ORDINAL_LOG_DEBUG            4
+#define TAQUIL_ORDINAL_LOG_TRACE            5
+#define TAQUIL_ORDINAL_LOG_INFO             6
+#define TAQUIL_ORDINAL_LOG_WARN             7
+#define TAQUIL_ORDINAL_LOG_ERROR            8
+#define TAQUIL_ORDINAL_LOG_FATAL            9
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Gives channel `name` its output path (files "<path>.log" and backups
+   beside it; the directories are created) and its size limit in KiB
+   (0 keeps the present limit, the default is 20 KiB; a limit that works
+   out to 0 means a new file each day instead). A null path changes nothing. */
+TAQUIL_API int TAQUIL_CALL TAQUIL_SetPrintOptions(const char *name,
+                                                  const char *path,
+                                                  int size_kb);
+
+/* Switches concise mode of channel `name`, or of every existing channel
+   when `name` is null. Only the low byte of `enable` counts. */
+TAQUIL_API int TAQUIL_CALL TAQUIL_EnableConciseMode(const char *name,
+                                                    int enable);
+
+/* Sets the threshold of channel `name`, or of every existing channel when
+   `name` is null. */
+TAQUIL_API int TAQUIL_CALL TAQUIL_SetLogLevel(const char *name, int level);
+
+/* Write one record: `format` applied to `args`, after a header with the
+   local time, level, channel, base name of `source_file` and `line`.
+   No line end is added. */
+TAQUIL_API int TAQUIL_CALL TAQUIL_LogDebug(const char *name,
+                                           const char *source_file, int line,
+                                           const char *format, va_list args);
+TAQUIL_API int TAQUIL_CALL TAQUIL_LogTrace(const char *name,
+                                           const char *source_file, int line,
+                                           const char *format, va_list args);
+TAQUIL_API int TAQUIL_CALL TAQUIL_LogInfo(const char *name,
+                                          const char *source_file, int line,
+                                          const char *format, va_list args);
+TAQUIL_API int TAQUIL_CALL TAQUIL_LogWarn(const char *name,
+                                          const char *source_file, int line,
+                                          const char *format, va_list args);
+TAQUIL_API int TAQUIL_CALL TAQUIL_LogError(const char *name,
+                                           const char *source_file, int line,
+                                           const char *format, va_list args);
+TAQUIL_API int TAQUIL_CALL TAQUIL_LogFatal(const char *name,
+                                           const char *source_file, int line,
+                                           const char *format, va_list args);
+
+/*
+ * Convenience for C99 and C++ hosts linked against the import library:
+ * one short call per record, with the caller's file and line.
+ *
+ *     TAQUIL_INFO("net", "connected to %s\n", host);
+ *
+ * The wrappers are cdecl variadic functions in this header; they start the
+ * argument list and hand it to the export. Nothing here is exported.
+ */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L) \
+    || (defined(_MSC_VER) && _MSC_VER >= 1900)
+
+#if defined(_MSC_VER) && !defined(__cplusplus)
+#  define TAQUIL_INLINE static __inline
+#else
+#  define TAQUIL_INLINE static inline
+#endif
+
+#define TAQUIL_DEFINE_WRAPPER(wrapper, export_fn)                             \
+    TAQUIL_INLINE int wrapper(const char *name, const char *source_file,     \
+                              int line, const char *format, ...)             \
+    {                                                                        \
+        int result;                                                          \
+        va_list args;                                                        \
+        va_start(args, format);                                              \
+        result = export_fn(name, source_file, line, format, args);           \
+        va_end(args);                                                        \
+        return result;                                                       \
+    }
+
+TAQUIL_DEFINE_WRAPPER(taquil_debug, TAQUIL_LogDebug)
+TAQUIL_DEFINE_WRAPPER(taquil_trace, TAQUIL_LogTrace)
+TAQUIL_DEFINE_WRAPPER(taquil_info, TAQUIL_LogInfo)
+TAQUIL_DEFINE_WRAPPER(taquil_warn, TAQUIL_LogWarn)
+TAQUIL_DEFINE_WRAPPER(taquil_error, TAQUIL_LogError)
+TAQUIL_DEFINE_WRAPPER(taquil_fatal, TAQUIL_LogFatal)
+
+#undef TAQUIL_DEFINE_WRAPPER
+
+#define TAQUIL_DEBUG(name, ...) taquil_debug((name), __FILE__, __LINE__, __VA_ARGS__)
+#define TAQUIL_TRACE(name, ...) taquil_trace((name), __FILE__, __LINE__, __VA_ARGS__)
+#define TAQUIL_INFO(name, ...)  taquil_info((name), __FILE__, __LINE__, __VA_ARGS__)
+#define TAQUIL_WARN(name, ...)  taquil_warn((name), __FILE__, __LINE__, __VA_ARGS__)
+#define TAQUIL_ERROR(name, ...) taquil_error((name), __FILE__, __LINE__, __VA_ARGS__)
+#define TAQUIL_FATAL(name, ...) taquil_fatal((name), __FILE__, __LINE__, __VA_ARGS__)
+
+#endif /* C99 or C++ */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAQUIL_H */

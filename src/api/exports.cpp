@@ -1,0 +1,108 @@
+// The nine exported functions: argument checks, the registry, the channel.
+// No exception leaves them: a host written in C cannot catch one.
+#include <new>
+
+#include "api/channel_registry.h"
+#include "taquil.h"
+
+using Taquil::ChannelRegistry;
+using Taquil::LogChannel;
+
+namespace {
+
+// The channel for a name, or null when it cannot be allocated; the caller
+// answers TAQUIL_NO_CHANNEL.
+LogChannel* FindChannel(const char* name) noexcept {
+    try {
+        return ChannelRegistry::Instance().GetChannel(name);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+int Log(int32_t severity, const char* name, const char* source_file, int line, const char* format,
+        va_list args) noexcept {
+    if (name == nullptr || format == nullptr) return TAQUIL_NULL_ARGUMENT;
+    LogChannel* channel = FindChannel(name);
+    if (channel == nullptr) return TAQUIL_NO_CHANNEL;
+    try {
+        return channel->WriteRecord(severity, source_file, line, name, format, args);
+    } catch (const std::exception&) {
+        // Out of memory while a file name was built: the record is dropped
+        // like any other failure inside a channel.
+        return TAQUIL_OK;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int TAQUIL_CALL TAQUIL_SetPrintOptions(const char* name, const char* path, int size_kb) {
+    if (name == nullptr) return TAQUIL_NULL_ARGUMENT;
+    LogChannel* channel = FindChannel(name);
+    if (channel == nullptr) return TAQUIL_NO_CHANNEL;
+    channel->SetPrintOptions(path, size_kb);
+    return TAQUIL_OK;
+}
+
+int TAQUIL_CALL TAQUIL_EnableConciseMode(const char* name, int enable) {
+    const uint8_t value = static_cast<uint8_t>(enable & 0xFF);
+    if (name == nullptr) {
+        try {
+            ChannelRegistry::Instance().EnableConciseModeAll(value);
+        } catch (const std::bad_alloc&) {
+        }
+        return TAQUIL_OK;
+    }
+    LogChannel* channel = FindChannel(name);
+    if (channel == nullptr) return TAQUIL_NO_CHANNEL;
+    channel->concise.store(value, std::memory_order_relaxed);
+    return TAQUIL_OK;
+}
+
+int TAQUIL_CALL TAQUIL_SetLogLevel(const char* name, int level) {
+    if (name == nullptr) {
+        try {
+            ChannelRegistry::Instance().SetLogLevelAll(level);
+        } catch (const std::bad_alloc&) {
+        }
+        return TAQUIL_OK;
+    }
+    LogChannel* channel = FindChannel(name);
+    if (channel == nullptr) return TAQUIL_NO_CHANNEL;
+    channel->level.store(level, std::memory_order_relaxed);
+    return TAQUIL_OK;
+}
+
+int TAQUIL_CALL TAQUIL_LogDebug(const char* name, const char* source_file, int line,
+                                const char* format, va_list args) {
+    return Log(TAQUIL_LEVEL_DEBUG, name, source_file, line, format, args);
+}
+
+int TAQUIL_CALL TAQUIL_LogTrace(const char* name, const char* source_file, int line,
+                                const char* format, va_list args) {
+    return Log(TAQUIL_LEVEL_TRACE, name, source_file, line, format, args);
+}
+
+int TAQUIL_CALL TAQUIL_LogInfo(const char* name, const char* source_file, int line,
+                               const char* format, va_list args) {
+    return Log(TAQUIL_LEVEL_INFO, name, source_file, line, format, args);
+}
+
+int TAQUIL_CALL TAQUIL_LogWarn(const char* name, const char* source_file, int line,
+                               const char* format, va_list args) {
+    return Log(TAQUIL_LEVEL_WARN, name, source_file, line, format, args);
+}
+
+int TAQUIL_CALL TAQUIL_LogError(const char* name, const char* source_file, int line,
+                                const char* format, va_list args) {
+    return Log(TAQUIL_LEVEL_ERROR, name, source_file, line, format, args);
+}
+
+int TAQUIL_CALL TAQUIL_LogFatal(const char* name, const char* source_file, int line,
+                                const char* format, va_list args) {
+    return Log(TAQUIL_LEVEL_FATAL, name, source_file, line, format, args);
+}
+
+}  // extern "C"

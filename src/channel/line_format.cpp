@@ -1,0 +1,107 @@
+#include "channel/line_format.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Taquil {
+
+const char* const LevelNames[7] = {"unknown", "fatal", "error", "warn ", "info ", "trace", "debug"};
+
+const char* LevelName(int32_t severity) {
+    return severity >= 1 && severity <= 6 ? LevelNames[severity] : LevelNames[0];
+}
+
+const char* SourceBaseName(const char* path) {
+    if (path == nullptr) return "";
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') base = p + 1;
+    }
+    return base;
+}
+
+namespace {
+
+// Appends into a fixed region and silently stops at its end, so that a
+// header made of names thousands of characters long is cut, never overrun.
+struct BoundedWriter {
+    char* out;
+    size_t capacity;
+    size_t used = 0;
+
+    void Put(char c) {
+        if (used < capacity) out[used++] = c;
+    }
+    void Put(const char* text) {
+        while (*text != '\0' && used < capacity) out[used++] = *text++;
+    }
+    // Decimal as printf's "%0<width>d" writes it: the sign counts toward the
+    // width and zeros fill between the sign and the digits.
+    void PutNumber(int32_t value, int width) {
+        uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+        char digits[10];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        int length = count + (value < 0 ? 1 : 0);
+        if (value < 0) Put('-');
+        for (int i = length; i < width; ++i) Put('0');
+        while (count > 0) Put(digits[--count]);
+    }
+};
+
+}  // namespace
+
+size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t severity,
+                    const char* name, const char* source_base, int32_t line) {
+    BoundedWriter w{out, capacity};
+    w.Put('[');
+    w.PutNumber(time.year, 4);
+    w.Put('-');
+    w.PutNumber(time.month, 2);
+    w.Put('-');
+    w.PutNumber(time.day, 2);
+    w.Put('T');
+    w.PutNumber(time.hour, 2);
+    w.Put(':');
+    w.PutNumber(time.minute, 2);
+    w.Put(':');
+    w.PutNumber(time.second, 2);
+    w.Put(':');
+    w.PutNumber(time.millisecond, 3);
+    w.Put(' ');
+    w.Put(LevelName(severity));
+    w.Put(' ');
+    w.Put(name != nullptr ? name : "");
+    w.Put(' ');
+    w.Put(source_base != nullptr ? source_base : "");
+    w.Put(':');
+    w.PutNumber(line, 0);
+    w.Put("] ");
+    return w.used;
+}
+
+size_t FormatThreadPart(char* out, size_t capacity, int32_t thread_id) {
+    if (thread_id <= 0) return 0;
+    BoundedWriter w{out, capacity};
+    w.Put("tid:");
+    w.PutNumber(thread_id, 0);
+    w.Put(", ");
+    return w.used;
+}
+
+size_t FormatMessageText(char* out, size_t room, const char* format, va_list args) {
+    out[0] = '\0';
+    int produced = std::vsnprintf(out, room + 1, format, args);
+    if (produced >= 0) {
+        // A longer message was cut to the room and terminated there.
+        return static_cast<size_t>(produced) <= room ? static_cast<size_t>(produced) : room;
+    }
+    // A conversion the formatter could not make: keep what it wrote.
+    out[room] = '\0';
+    return std::strlen(out);
+}
+
+}  // namespace Taquil

@@ -1,0 +1,48 @@
+// Building one record's line: header, thread part and message. Plain
+// functions of their values, free of Windows headers.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+namespace Taquil {
+
+// A record on disk is at most this many bytes; the buffer adds room for the
+// terminating NUL, which is never written.
+constexpr size_t kLineCapacity = 4093;
+constexpr size_t kLineBufferSize = 4096;
+
+struct LocalTime {
+    int32_t year;
+    int32_t month;
+    int32_t day;
+    int32_t hour;
+    int32_t minute;
+    int32_t second;
+    int32_t millisecond;
+};
+
+// Level names indexed by severity; every name but "unknown" is five wide.
+extern const char* const LevelNames[7];
+
+// The name for a severity, "unknown" for one outside 1 to 6.
+const char* LevelName(int32_t severity);
+
+// The text after the last '/' or '\\' of `path`; "" for a null path.
+const char* SourceBaseName(const char* path);
+
+// Writes "[%04d-%02d-%02dT%02d:%02d:%02d:%03d %s %s %s:%d] " into `out`,
+// keeping at most `capacity` bytes, and returns the bytes written. No NUL
+// is added. A null `name` shows as "".
+size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t severity,
+                    const char* name, const char* source_base, int32_t line);
+
+// Writes "tid:%d, " when `thread_id` is above 0, at most `capacity` bytes.
+size_t FormatThreadPart(char* out, size_t capacity, int32_t thread_id);
+
+// Formats the message into `out`, keeping at most `room` characters, and
+// terminates it; `out` must hold room + 1 bytes. Returns the characters kept.
+size_t FormatMessageText(char* out, size_t room, const char* format, va_list args);
+
+}  // namespace Taquil

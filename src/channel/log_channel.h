@@ -1,0 +1,84 @@
+// One channel: its settings, its open log file and the working state of its
+// rotation and concise filter. Channels are created by the registry and
+// never destroyed.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <mutex>
+
+#include "channel/concise_filter.h"
+#include "channel/file_names.h"
+#include "channel/local_clock.h"
+#include "channel/size_limit.h"
+
+namespace Taquil {
+
+class LogChannel {
+public:
+    LogChannel() = default;
+    LogChannel(const LogChannel&) = delete;
+    LogChannel& operator=(const LogChannel&) = delete;
+
+    // Takes over `path` (a copy) and the size limit in KiB, closes the open
+    // file and creates the path's directories. A null path changes nothing.
+    void SetPrintOptions(const char* path, int32_t size_kb);
+
+    // Called by SetPrintOptions with channel_lock held.
+    void SetOutputPath(const char* path, int32_t limit_kb);
+
+    // Creates every directory that `path` names before its last separator.
+    static bool CreateDirectories(const char* path);
+
+    // One rotation pass: counts the backups, moves a file left from an
+    // earlier run aside on the first pass, and with a file open closes it,
+    // renames it to a backup and deletes the oldest once there are five.
+    int32_t RotateLogFiles(int32_t year, int32_t month, int32_t day);
+
+    // Opens the current file for the given date after a rotation pass,
+    // falling back to numbered names. Called with channel_lock held.
+    void OpenLogFile(int32_t year, int32_t month, int32_t day);
+
+    bool PassesConciseFilter(const char* message);
+
+    // Writes one record as one line. Returns 0 on every path.
+    int32_t WriteRecord(int32_t severity, const char* source_file, int32_t line, const char* name,
+                        const char* format, va_list args, LocalClock clock = ReadSystemLocalTime);
+
+    // Written without locks by the setters, read without locks by the writer.
+    std::atomic<uint8_t> concise{0};
+    std::atomic<int32_t> level{0};
+
+    std::recursive_mutex open_lock;
+    std::recursive_mutex channel_lock;
+
+    // Everything below is guarded by channel_lock.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    char configured_path[kPathFieldSize] = {};
+    uint32_t max_file_bytes = kDefaultMaxFileBytes;
+    char base_path[kPathFieldSize] = {};
+    int32_t file_year = 0;
+    int32_t file_month = 0;
+    int32_t file_day = 0;
+    int32_t backup_count = 0;
+    int32_t max_backups = 5;
+    bool pending_move_aside = true;
+    ConciseState concise_state;
+    int32_t fallback_index = 0;
+    // Size of the open file. The channel is the file's only writer (its
+    // share mode admits readers only), so the size taken at the open and
+    // advanced by every write is what GetFileSize would report.
+    uint64_t file_size = 0;
+
+private:
+    bool FileIsOpen() const { return file != INVALID_HANDLE_VALUE; }
+    void CloseFile();
+    void MoveAside(const char* current_name, int32_t year, int32_t month, int32_t day);
+    void Rotate(const char* current_name, const char* oldest_path, int64_t oldest_time,
+                int32_t year, int32_t month, int32_t day);
+};
+
+}  // namespace Taquil

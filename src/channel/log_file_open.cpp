@@ -1,0 +1,67 @@
+// Opening a channel's log file for appending, with numbered fallbacks when
+// the current name cannot be opened.
+#include "channel/log_channel.h"
+
+namespace Taquil {
+
+namespace {
+
+// Fallback names tried in one open while each is held by another writer;
+// enough for several processes sharing one path.
+constexpr int kMaxFallbacksPerOpen = 8;
+
+struct OpenedFile {
+    HANDLE handle;
+    uint64_t size;
+    DWORD error;
+};
+
+OpenedFile OpenForAppend(const char* name) {
+    HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {handle, 0, GetLastError()};
+    // A 64-bit seek, so that a file of 4 GiB or more is appended to at its
+    // end rather than overwritten from its start.
+    LARGE_INTEGER zero = {};
+    LARGE_INTEGER end = {};
+    if (!SetFilePointerEx(handle, zero, &end, FILE_END)) {
+        DWORD error = GetLastError();
+        CloseHandle(handle);
+        return {INVALID_HANDLE_VALUE, 0, error};
+    }
+    return {handle, static_cast<uint64_t>(end.QuadPart), ERROR_SUCCESS};
+}
+
+}  // namespace
+
+void LogChannel::OpenLogFile(int32_t year, int32_t month, int32_t day) {
+    std::lock_guard<std::recursive_mutex> guard(open_lock);
+    if (FileIsOpen() && file_year == year && file_month == month && file_day == day) return;
+
+    RotateLogFiles(year, month, day);
+
+    NameBuffer name = {};
+    BuildCurrentName(name, base_path);
+    OpenedFile opened = OpenForAppend(name);
+
+    // Each fallback uses up its number. A name held by another writer (a
+    // sharing violation) moves on to the next number at once; any other
+    // failure waits for the next record.
+    for (int tries = 0; opened.handle == INVALID_HANDLE_VALUE && tries < kMaxFallbacksPerOpen;
+         ++tries) {
+        if (tries > 0 && opened.error != ERROR_SHARING_VIOLATION) break;
+        CopyToPathField(base_path, FallbackStem(configured_path, fallback_index).c_str());
+        ++fallback_index;
+        BuildCurrentName(name, base_path);
+        opened = OpenForAppend(name);
+    }
+
+    if (opened.handle == INVALID_HANDLE_VALUE) return;
+    file = opened.handle;
+    file_size = opened.size;
+    file_year = year;
+    file_month = month;
+    file_day = day;
+}
+
+}  // namespace Taquil

@@ -1,0 +1,45 @@
+// Writing one record: threshold, (re)open, line, concise filter, size
+// limit, one WriteFile. Nothing on this path allocates.
+#include "channel/log_channel.h"
+
+namespace Taquil {
+
+int32_t LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t line,
+                                const char* name, const char* format, va_list args,
+                                LocalClock clock) {
+    if (severity > level.load(std::memory_order_relaxed)) return 0;
+
+    std::lock_guard<std::recursive_mutex> guard(channel_lock);
+
+    // One reading of the clock serves the header, the open, the rotation
+    // and the reopen, so a record never straddles two dates.
+    LocalTime now;
+    clock(now);
+
+    const bool other_date = file_year != now.year || file_month != now.month || file_day != now.day;
+    if (base_path[0] != '\0' && (!FileIsOpen() || (max_file_bytes == 0 && other_date))) {
+        OpenLogFile(now.year, now.month, now.day);
+    }
+    if (!FileIsOpen()) return 0;
+
+    char text[kLineBufferSize];
+    size_t used = FormatHeader(text, kLineCapacity, now, severity, name, SourceBaseName(source_file), line);
+    used += FormatThreadPart(text + used, kLineCapacity - used, static_cast<int32_t>(GetCurrentThreadId()));
+    const char* message = text + used;
+    used += FormatMessageText(text + used, kLineCapacity - used, format, args);
+
+    if (concise.load(std::memory_order_relaxed) != 0 && !PassesConciseFilter(message)) return 0;
+
+    // The low 32 bits of the size, as GetFileSize reports them.
+    if (max_file_bytes != 0 && static_cast<uint32_t>(file_size) > max_file_bytes) {
+        RotateLogFiles(now.year, now.month, now.day);
+        OpenLogFile(now.year, now.month, now.day);
+        if (!FileIsOpen()) return 0;
+    }
+
+    DWORD written = 0;
+    if (WriteFile(file, text, static_cast<DWORD>(used), &written, nullptr)) file_size += written;
+    return 0;
+}
+
+}  // namespace Taquil

@@ -1,0 +1,28 @@
+// The configuration file beside the host executable and one application of
+// its two keys.
+#pragma once
+
+#include <cstddef>
+
+namespace Taquil {
+
+constexpr size_t kHostDirectorySize = 1024;
+constexpr char kConfigFileName[] = "OrvaneConfig.ini";
+constexpr char kConfigSection[] = "DEBUG";
+
+// The directory of the host's executable with its trailing separator;
+// "./" when the system gives no executable path.
+void GetHostDirectory(char (&directory)[kHostDirectorySize]);
+
+// True when the configuration file beside the executable can be opened
+// for reading.
+bool ConfigFileExists();
+
+// Applies "loglevel" and then "enableconcisemode" of the file beside the
+// executable to every existing channel; a missing or empty key is skipped.
+void ApplyConfig();
+
+// The same for a file given by its path.
+void ApplyConfigFrom(const char* path);
+
+}  // namespace Taquil

@@ -1,0 +1,32 @@
+// The configuration watcher: applies the configuration file beside the host
+// executable every 5 seconds, from a thread of its own.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "config/csf_thread.h"
+
+namespace Taquil {
+
+constexpr DWORD kWatchIntervalMs = 5000;
+
+class ConfigWatcher {
+public:
+    // Starts the thread of the first pass.
+    ConfigWatcher();
+    // Stops the watcher: ends its thread, which is then between passes.
+    ~ConfigWatcher();
+    ConfigWatcher(const ConfigWatcher&) = delete;
+    ConfigWatcher& operator=(const ConfigWatcher&) = delete;
+
+    CSFThread thread;
+    std::atomic<bool> stop;
+    std::atomic<long> passes{0};  // passes completed, for tests and the demo
+};
+
+// The routine of a watcher thread; `parameter` is the ConfigWatcher.
+DWORD WINAPI WatchLoop(void* parameter);
+
+}  // namespace Taquil
