@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs what building and testing Taquil needs on Debian 12, and nothing
+# that is there already: the mingw-w64 cross compiler, Wine with its 32-bit
+# part, CMake, Ninja and GoogleTest's sources. Run as root or with sudo.
+set -eu
+
+packages="g++-mingw-w64-i686 wine wine32:i386 cmake ninja-build googletest"
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+fi
+echo "Installing:$missing"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -1,0 +1,47 @@
+#include "support/taquil_dll.h"
+
+namespace TaquilTest {
+
+template <typename Fn>
+Fn TaquilDll::Resolve(const char* name, int ordinal) {
+    FARPROC by_name = GetProcAddress(module_, name);
+    FARPROC by_ordinal = GetProcAddress(module_, MAKEINTRESOURCEA(ordinal));
+    if (by_name == nullptr || by_name != by_ordinal) {
+        ok_ = false;
+        error_ += std::string(name) + " differs by name and ordinal; ";
+        return nullptr;
+    }
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(by_name));
+}
+
+TaquilDll::TaquilDll(const char* path) {
+    module_ = LoadLibraryA(path);
+    if (module_ == nullptr) {
+        error_ = "LoadLibraryA failed";
+        return;
+    }
+    ok_ = true;
+    SetPrintOptions = Resolve<SetPrintOptionsFn>("TAQUIL_SetPrintOptions", 1);
+    EnableConciseMode = Resolve<EnableConciseModeFn>("TAQUIL_EnableConciseMode", 2);
+    SetLogLevel = Resolve<SetLogLevelFn>("TAQUIL_SetLogLevel", 3);
+    Log[6] = Resolve<LogFn>("TAQUIL_LogDebug", 4);
+    Log[5] = Resolve<LogFn>("TAQUIL_LogTrace", 5);
+    Log[4] = Resolve<LogFn>("TAQUIL_LogInfo", 6);
+    Log[3] = Resolve<LogFn>("TAQUIL_LogWarn", 7);
+    Log[2] = Resolve<LogFn>("TAQUIL_LogError", 8);
+    Log[1] = Resolve<LogFn>("TAQUIL_LogFatal", 9);
+}
+
+TaquilDll::~TaquilDll() {
+    if (module_ != nullptr) FreeLibrary(module_);
+}
+
+int TaquilDll::Write(int severity, const char* name, const char* source_file, int line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int result = Log[severity](name, source_file, line, format, args);
+    va_end(args);
+    return result;
+}
+
+}  // namespace TaquilTest

@@ -1,0 +1,48 @@
+// Taquil.dll as a host sees it: loaded with LoadLibraryA, every export
+// resolved by name and by ordinal, called through stdcall pointers.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdarg>
+#include <string>
+
+namespace TaquilTest {
+
+using SetPrintOptionsFn = int(__stdcall*)(const char*, const char*, int);
+using EnableConciseModeFn = int(__stdcall*)(const char*, int);
+using SetLogLevelFn = int(__stdcall*)(const char*, int);
+using LogFn = int(__stdcall*)(const char*, const char*, int, const char*, va_list);
+
+class TaquilDll {
+public:
+    // Loads the DLL beside the executable; `ok()` tells whether every export
+    // was found by name and by ordinal at the same address.
+    explicit TaquilDll(const char* path = "Taquil.dll");
+    ~TaquilDll();
+    TaquilDll(const TaquilDll&) = delete;
+    TaquilDll& operator=(const TaquilDll&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+    HMODULE module() const { return module_; }
+
+    SetPrintOptionsFn SetPrintOptions = nullptr;
+    EnableConciseModeFn EnableConciseMode = nullptr;
+    SetLogLevelFn SetLogLevel = nullptr;
+    // Indexed by severity, 1 fatal to 6 debug.
+    LogFn Log[7] = {};
+
+    // Calls the Log export of `severity` with a list started here.
+    int Write(int severity, const char* name, const char* source_file, int line, const char* format, ...);
+
+private:
+    template <typename Fn>
+    Fn Resolve(const char* name, int ordinal);
+
+    HMODULE module_ = nullptr;
+    bool ok_ = false;
+    std::string error_;
+};
+
+}  // namespace TaquilTest

@@ -1,0 +1,43 @@
+// Files and folders for tests: each test owns a fresh temporary folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace TaquilTest {
+
+// A new, empty folder under the Windows temporary folder, removed with
+// everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // The folder's path with a trailing backslash.
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+void RemoveTree(const std::string& path);
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+// Bare names of the entries in `directory`, sorted, without "." and "..".
+std::vector<std::string> ListDirectory(const std::string& directory);
+// Sets a file's last-write time to `unix_seconds`.
+void SetModifiedTime(const std::string& path, int64_t unix_seconds);
+// The size of a file as GetFileSize reports it (low 32 bits).
+uint32_t FileSizeLow(const std::string& path);
+// Splits text into lines at '\n', keeping each line's '\n'.
+std::vector<std::string> SplitLines(const std::string& text);
+// The directory of the running executable, with a trailing backslash.
+std::string ExecutableDirectory();
+
+}  // namespace TaquilTest

@@ -1,0 +1,109 @@
+#include "channel/line_format.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+namespace Taquil {
+namespace {
+
+std::string Header(const LocalTime& t, int32_t severity, const char* name, const char* base, int32_t line,
+                   size_t capacity = kLineCapacity) {
+    char out[kLineBufferSize];
+    size_t n = FormatHeader(out, capacity, t, severity, name, base, line);
+    return std::string(out, n);
+}
+
+// The same header through the C library's formatter.
+std::string ReferenceHeader(const LocalTime& t, int32_t severity, const char* name, const char* base,
+                            int32_t line) {
+    static char out[1 << 16];
+    int n = std::snprintf(out, sizeof out, "[%04d-%02d-%02dT%02d:%02d:%02d:%03d %s %s %s:%d] ", t.year,
+                          t.month, t.day, t.hour, t.minute, t.second, t.millisecond, LevelName(severity),
+                          name ? name : "", base, line);
+    return std::string(out, n);
+}
+
+TEST(LineFormat, HeaderMatchesPrintfOverATable) {
+    const std::string long_name(3000, 'n');
+    struct Case { LocalTime time; int32_t severity; const char* name; const char* base; int32_t line; };
+    const Case cases[] = {
+        {{2024, 3, 5, 9, 7, 2, 45}, 3, "net", "socket", 120},
+        {{1601, 1, 1, 0, 0, 0, 0}, 1, "", "", 0},
+        {{30827, 12, 31, 23, 59, 59, 999}, 6, "a", "b.c", INT_MAX},
+        {{2024, 3, 5, 9, 7, 2, 45}, 4, "x", "f.cpp", -1},
+        {{2024, 3, 5, 9, 7, 2, 45}, 2, "x", "f.cpp", INT_MIN},
+        {{5, 1, 2, 3, 4, 5, 6}, 5, "x", "f", 7},
+        {{-5, -1, 2, 3, 4, 5, 6}, 0, "x", "f", 7},
+        {{2024, 3, 5, 9, 7, 2, 45}, 7, nullptr, "f", 7},
+        {{2024, 3, 5, 9, 7, 2, 45}, 4, long_name.c_str(), "f", 42},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Header(c.time, c.severity, c.name, c.base, c.line),
+                  ReferenceHeader(c.time, c.severity, c.name, c.base, c.line));
+    }
+    for (int32_t severity = 0; severity <= 7; ++severity) {
+        LocalTime t{2024, 3, 5, 9, 7, 2, 45};
+        EXPECT_EQ(Header(t, severity, "net", "s", 1), ReferenceHeader(t, severity, "net", "s", 1));
+    }
+}
+
+TEST(LineFormat, TheKnownLine) {
+    LocalTime t{2024, 3, 5, 9, 7, 2, 45};
+    char out[kLineBufferSize];
+    size_t n = FormatHeader(out, kLineCapacity, t, 3, "net", SourceBaseName("C:\\src\\io/socket"), 120);
+    n += FormatThreadPart(out + n, kLineCapacity - n, 4242);
+    EXPECT_EQ(std::string(out, n), "[2024-03-05T09:07:02:045 warn  net socket:120] tid:4242, ");
+}
+
+TEST(LineFormat, HeaderIsCutAtItsCapacity) {
+    LocalTime t{2024, 3, 5, 9, 7, 2, 45};
+    const std::string huge(10000, 'n');
+    std::string header = Header(t, 4, huge.c_str(), "f", 1);
+    EXPECT_EQ(header.size(), kLineCapacity);
+    EXPECT_EQ(header, ReferenceHeader(t, 4, huge.c_str(), "f", 1).substr(0, kLineCapacity));
+    EXPECT_EQ(Header(t, 4, "net", "f", 1, 5), "[2024");
+}
+
+TEST(LineFormat, ThreadPartOnlyForPositiveIdentifiers) {
+    char out[64];
+    EXPECT_EQ(std::string(out, FormatThreadPart(out, sizeof out, 4242)), "tid:4242, ");
+    EXPECT_EQ(FormatThreadPart(out, sizeof out, 0), 0u);
+    EXPECT_EQ(FormatThreadPart(out, sizeof out, -7), 0u);
+    EXPECT_EQ(std::string(out, FormatThreadPart(out, 6, 4242)), "tid:42");
+}
+
+TEST(LineFormat, SourceBaseName) {
+    struct Case { const char* path; const char* base; };
+    const Case cases[] = {
+        {"C:\\src\\io/socket", "socket"}, {"socket.cpp", "socket.cpp"}, {"C:\\src\\", ""},
+        {"a/b/c.cpp", "c.cpp"},           {"", ""},                     {nullptr, ""},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(SourceBaseName(c.path), c.base);
+}
+
+size_t Message(char* out, size_t room, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    size_t n = FormatMessageText(out, room, format, args);
+    va_end(args);
+    return n;
+}
+
+TEST(LineFormat, MessageKeptToTheRoom) {
+    char out[kLineBufferSize];
+    EXPECT_EQ(Message(out, 10, "%s", "0123456789"), 10u);
+    EXPECT_STREQ(out, "0123456789");
+    EXPECT_EQ(Message(out, 10, "%s!", "0123456789"), 10u);
+    EXPECT_STREQ(out, "0123456789");
+    EXPECT_EQ(Message(out, 0, "abc"), 0u);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(Message(out, 100, "%lld %I64d %zu %%", 1234567890123LL, -5LL, static_cast<size_t>(7)), 20u);
+    EXPECT_STREQ(out, "1234567890123 -5 7 %");
+    EXPECT_EQ(Message(out, 100, "[%s]", static_cast<const char*>(nullptr)), 8u);
+}
+
+}  // namespace
+}  // namespace Taquil
