@@ -1,0 +1,72 @@
+// Helpers for unit tests that drive a channel on real files.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "channel/log_channel.h"
+#include "support/test_files.h"
+
+namespace TaquilTest {
+
+// A channel that closes its log file when the test ends; a real channel
+// never does, and the test's TempDir could not be removed under it.
+struct TestChannel : Taquil::LogChannel {
+    ~TestChannel() {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    bool HasFile() const { return file != INVALID_HANDLE_VALUE; }
+};
+
+// Writes `text` through the channel's open handle, as the record writer does.
+inline bool AppendToChannel(TestChannel& channel, const std::string& text) {
+    DWORD written = 0;
+    if (!::WriteFile(channel.file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+        return false;
+    }
+    channel.file_size += written;
+    return written == text.size();
+}
+
+// A file held open the way another writer holds a log file: for writing,
+// shared for reading only. It can be neither opened for writing, renamed
+// nor deleted while held.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path)
+        : handle_(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldFile() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// Makes `directory` the process's current directory until the object goes.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& directory) {
+        GetCurrentDirectoryA(sizeof saved_, saved_);
+        SetCurrentDirectoryA(directory.c_str());
+    }
+    ~CurrentDirectory() { SetCurrentDirectoryA(saved_); }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    char saved_[MAX_PATH] = {};
+};
+
+// Writes a file and gives it a modification time.
+inline void WriteFileAt(const std::string& path, const std::string& content, int64_t unix_seconds) {
+    WriteFile(path, content);
+    SetModifiedTime(path, unix_seconds);
+}
+
+}  // namespace TaquilTest
