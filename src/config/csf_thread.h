@@ -32,6 +32,9 @@ public:
     // create another.
     void Release();
 
+    // True while a created thread's handle is held.
+    bool IsStarted() const { return record != nullptr && record->started != 0; }
+
     // True when the held thread is the calling one.
     bool IsCurrentThread() const;
 

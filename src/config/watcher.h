@@ -23,7 +23,12 @@ public:
 
     CSFThread thread;
     std::atomic<bool> stop;
-    std::atomic<long> passes{0};  // passes completed, for tests and the demo
+    std::atomic<long> passes{0};  // passes completed
+    // The reference to the library taken at load for the first thread.
+    std::atomic<HMODULE> first_pin{nullptr};
+    // Set by a new watcher thread once it runs; its creator holds the
+    // library until then.
+    HANDLE started = nullptr;
 };
 
 // The routine of a watcher thread; `parameter` is the ConfigWatcher.

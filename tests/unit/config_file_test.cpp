@@ -1,0 +1,133 @@
+// One pass of the configuration watcher, run directly: the keys' parsing
+// and their application to every existing channel.
+#include "config/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "api/channel_registry.h"
+#include "config/csf_thread.h"
+#include "support/test_files.h"
+
+namespace Taquil {
+namespace {
+
+using TaquilTest::TempDir;
+using TaquilTest::WriteFile;
+
+struct Applied {
+    int32_t level;
+    uint8_t concise;
+};
+
+// Applies `ini` to a channel that starts at level 1, concise 1.
+Applied Apply(const std::string& ini, const char* channel_name) {
+    TempDir dir;
+    const std::string path = dir / "OrvaneConfig.ini";
+    WriteFile(path, ini);
+    LogChannel* channel = ChannelRegistry::Instance().GetChannel(channel_name);
+    channel->level = 1;
+    channel->concise = 1;
+    ApplyConfigFrom(path.c_str());
+    return {channel->level.load(), channel->concise.load()};
+}
+
+TEST(ApplyConfig, LogLevelValues) {
+    struct Case { const char* value; int32_t level; };
+    const Case cases[] = {
+        {"4", 4}, {" 3", 3}, {"3abc", 3}, {"abc", 0}, {"0x10", 0}, {"", 1},
+        {"99999999999", 2147483647}, {"-5", -5}, {"-99999999999", -2147483647 - 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "level" + std::to_string(n++);
+        Applied a = Apply(std::string("[DEBUG]\r\nloglevel=") + c.value + "\r\n", name.c_str());
+        EXPECT_EQ(a.level, c.level) << '"' << c.value << '"';
+        EXPECT_EQ(a.concise, 1) << "no concise key, no change";
+    }
+}
+
+TEST(ApplyConfig, ConciseModeValues) {
+    struct Case { const char* value; uint8_t concise; };
+    const Case cases[] = {{"1", 1}, {"2", 0}, {"true", 0}, {"yes", 0}, {"0", 0}, {" 1", 1}, {"", 1}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "concise" + std::to_string(n++);
+        Applied a = Apply(std::string("[DEBUG]\r\nenableconcisemode=") + c.value + "\r\n", name.c_str());
+        EXPECT_EQ(a.concise, c.concise) << '"' << c.value << '"';
+        EXPECT_EQ(a.level, 1) << "no loglevel key, no change";
+    }
+}
+
+TEST(ApplyConfig, OtherSectionsAndMissingFilesChangeNothing) {
+    Applied a = Apply("[OTHER]\r\nloglevel=6\r\nenableconcisemode=0\r\n", "other");
+    EXPECT_EQ(a.level, 1);
+    EXPECT_EQ(a.concise, 1);
+
+    LogChannel* channel = ChannelRegistry::Instance().GetChannel("missing");
+    channel->level = 2;
+    ApplyConfigFrom("C:\\no such folder\\OrvaneConfig.ini");
+    EXPECT_EQ(channel->level.load(), 2);
+}
+
+TEST(ApplyConfig, ReachesEveryExistingChannel) {
+    LogChannel* a = ChannelRegistry::Instance().GetChannel("a");
+    LogChannel* b = ChannelRegistry::Instance().GetChannel("b");
+    TempDir dir;
+    WriteFile(dir / "c.ini", "[DEBUG]\r\nloglevel=5\r\nenableconcisemode=1\r\n");
+    ApplyConfigFrom((dir / "c.ini").c_str());
+    LogChannel* later = ChannelRegistry::Instance().GetChannel("later");
+    EXPECT_EQ(a->level.load(), 5);
+    EXPECT_EQ(b->level.load(), 5);
+    EXPECT_EQ(b->concise.load(), 1);
+    EXPECT_EQ(later->level.load(), 0);
+    EXPECT_EQ(later->concise.load(), 0);
+}
+
+TEST(HostDirectory, IsTheExecutablesFolder) {
+    char directory[kHostDirectorySize];
+    GetHostDirectory(directory);
+    EXPECT_EQ(std::string(directory), TaquilTest::ExecutableDirectory());
+}
+
+// Tells that it runs, then sleeps: a thread is ended only once it runs
+// (Wine can crash the process when one is ended while it starts).
+DWORD WINAPI SleepLong(void* running) {
+    SetEvent(static_cast<HANDLE>(running));
+    Sleep(60000);
+    return 0;
+}
+
+TEST(CSFThread, StartsOneThreadAndEndsIt) {
+    HANDLE running = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    CSFThread thread;
+    ASSERT_NE(thread.record, nullptr);
+    EXPECT_EQ(thread.record->started, 0);
+    thread.Start(SleepLong, running);
+    ASSERT_EQ(thread.record->started, 1);
+    HANDLE first = thread.record->handle;
+    thread.Start(SleepLong, running);
+    EXPECT_EQ(thread.record->handle, first) << "a second Start does nothing";
+
+    ASSERT_EQ(WaitForSingleObject(running, 5000), WAIT_OBJECT_0);
+    HANDLE watch;
+    DuplicateHandle(GetCurrentProcess(), first, GetCurrentProcess(), &watch, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    thread.Terminate();
+    EXPECT_EQ(thread.record->started, 0);
+    EXPECT_EQ(thread.record->handle, nullptr);
+    EXPECT_EQ(WaitForSingleObject(watch, 5000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(watch, &code);
+    EXPECT_EQ(code, 0xFFFFFFFFu);
+    CloseHandle(watch);
+
+    thread.Start(SleepLong, running);
+    EXPECT_EQ(thread.record->started, 1) << "after Terminate a thread can be started again";
+    ASSERT_EQ(WaitForSingleObject(running, 5000), WAIT_OBJECT_0);
+    thread.Terminate();
+    CloseHandle(running);
+}
+
+}  // namespace
+}  // namespace Taquil

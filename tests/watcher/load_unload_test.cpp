@@ -1,0 +1,120 @@
+// Loading and freeing the DLL again and again while it logs and its
+// watcher reads the configuration file: the host must neither crash nor
+// hang, and its heap, C library and profile reader must work afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/taquil_dll.h"
+#include "support/test_files.h"
+
+namespace TaquilTest {
+namespace {
+
+// Ends the process when the test has not finished in time: a hang is a
+// failure, not a test that never returns.
+class Watchdog {
+public:
+    explicit Watchdog(DWORD timeout_ms) : done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+        thread_ = std::thread([this, timeout_ms] {
+            if (WaitForSingleObject(done_, timeout_ms) == WAIT_TIMEOUT) {
+                std::fprintf(stderr, "watchdog: hang after %lu ms\n", timeout_ms);
+                std::fflush(stderr);
+                TerminateProcess(GetCurrentProcess(), 99);
+            }
+        });
+    }
+    ~Watchdog() {
+        SetEvent(done_);
+        thread_.join();
+        CloseHandle(done_);
+    }
+
+private:
+    HANDLE done_;
+    std::thread thread_;
+};
+
+bool LibraryIsLoaded() {
+    return GetModuleHandleA("Taquil.dll") != nullptr;
+}
+
+TEST(LoadUnload, FiftyTimesWhileLoggingWithTheConfigurationFile) {
+    const int kRounds = 50;
+    const std::string ini = ExecutableDirectory() + "OrvaneConfig.ini";
+    WriteFile(ini, "[DEBUG]\r\nloglevel=6\r\nenableconcisemode=0\r\n");
+    TempDir dir;
+    Watchdog watchdog(150000);
+
+    int written = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        {
+            TaquilDll dll;
+            ASSERT_TRUE(dll.ok()) << dll.error();
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 4; ++t) {
+                threads.emplace_back([&dll, &dir, round, t] {
+                    const std::string name = "ch" + std::to_string(t);
+                    dll.SetPrintOptions(name.c_str(), (dir / name).c_str(), 100000);
+                    dll.SetLogLevel(name.c_str(), 6);
+                    for (int i = 0; i < 20; ++i) dll.Write(4, name.c_str(), "u.cpp", i, "round %d record %d\n", round, i);
+                });
+            }
+            for (std::thread& thread : threads) thread.join();
+            written += 4 * 20;
+            // Free it at varying points of the watcher's first pass.
+            Sleep(round % 7);
+        }
+        // A pass under way keeps the library until it ends; then it goes.
+        const DWORD start = GetTickCount();
+        while (LibraryIsLoaded() && GetTickCount() - start < 5000) Sleep(1);
+        ASSERT_FALSE(LibraryIsLoaded()) << "round " << round;
+    }
+    DeleteFileA(ini.c_str());
+
+    // The host's heap, C library and profile reader still work.
+    for (int i = 0; i < 1000; ++i) std::free(std::malloc(64 + i));
+    FILE* file = std::fopen((dir / "after.txt").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("[DEBUG]\nkey=value\n", file);
+    std::fclose(file);
+    char value[16] = {};
+    EXPECT_EQ(GetPrivateProfileStringA("DEBUG", "key", "", value, sizeof value, (dir / "after.txt").c_str()), 5u);
+    EXPECT_STREQ(value, "value");
+
+    // Every record of every round is in the files: each reload could open
+    // them again.
+    int found = 0;
+    for (const std::string& name : ListDirectory(dir.path())) {
+        if (name.rfind("ch", 0) == 0) found += static_cast<int>(SplitLines(ReadFile(dir / name)).size());
+    }
+    EXPECT_EQ(found, written);
+    std::printf("load/unload: %d rounds, %d records written, %d found, 0 hangs, 0 crashes\n", kRounds, written, found);
+}
+
+// Freed at once after the load: the watcher's first thread has not even
+// started. It holds the load's reference, so the library goes only once
+// that thread has run its pass.
+TEST(LoadUnload, FreedRightAfterTheLoad) {
+    const std::string ini = ExecutableDirectory() + "OrvaneConfig.ini";
+    WriteFile(ini, "[DEBUG]\r\nloglevel=6\r\n");
+    Watchdog watchdog(100000);
+    for (int round = 0; round < 50; ++round) {
+        HMODULE module = LoadLibraryA("Taquil.dll");
+        ASSERT_NE(module, nullptr);
+        FreeLibrary(module);
+        const DWORD start = GetTickCount();
+        while (LibraryIsLoaded() && GetTickCount() - start < 5000) Sleep(1);
+        ASSERT_FALSE(LibraryIsLoaded()) << "round " << round;
+    }
+    DeleteFileA(ini.c_str());
+    std::free(std::malloc(100));
+    std::printf("load/unload at once: 50 rounds, 0 hangs, 0 crashes\n");
+}
+
+}  // namespace
+}  // namespace TaquilTest
