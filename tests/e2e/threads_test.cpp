@@ -1,0 +1,92 @@
+// Many threads writing through the DLL: every line whole, each thread's
+// records in order, none missing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/taquil_dll.h"
+#include "support/test_files.h"
+
+namespace TaquilTest {
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kRecords = 2000;
+
+// Reads the backups oldest first (one date, so by index), then the current
+// file, and checks each line's shape and each writer's sequence.
+void ExpectWholeAndInOrder(const TempDir& dir, const std::string& stem, int first_writer, int writers,
+                           int records) {
+    std::vector<std::string> files;
+    for (int index = 0; index < 5; ++index) {
+        for (const std::string& name : ListDirectory(dir.path())) {
+            if (name.rfind(stem + ".log_", 0) == 0 && name.size() > 2 &&
+                name.substr(name.size() - 2) == "_" + std::to_string(index)) {
+                files.push_back(name);
+            }
+        }
+    }
+    files.push_back(stem + ".log");
+
+    std::map<int, int> next;  // writer -> next sequence number
+    int lines = 0;
+    for (const std::string& file : files) {
+        for (const std::string& line : SplitLines(ReadFile(dir / file))) {
+            int writer = -1, sequence = -1;
+            const size_t body = line.find(", w");
+            ASSERT_NE(body, std::string::npos) << file << ": " << line;
+            ASSERT_EQ(std::sscanf(line.c_str() + body, ", w%d s%d end\n", &writer, &sequence), 2) << line;
+            ASSERT_EQ(line.substr(line.size() - 5), " end\n") << "torn line: " << line;
+            ASSERT_EQ(line[0], '[') << line;
+            ASSERT_EQ(sequence, next[writer]) << "writer " << writer << " in " << file;
+            ++next[writer];
+            ++lines;
+        }
+    }
+    EXPECT_EQ(lines, writers * records);
+    for (int w = first_writer; w < first_writer + writers; ++w) EXPECT_EQ(next[w], records) << "writer " << w;
+}
+
+class Threads : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dll.ok()) << dll.error(); }
+    TaquilDll dll;
+    TempDir dir;
+};
+
+TEST_F(Threads, EightThreadsOnOneChannel) {
+    // About 1.2 MB in all: a 300 KiB limit rotates a few times but never
+    // reaches the fifth backup, so nothing is deleted.
+    dll.SetPrintOptions("shared", (dir / "shared").c_str(), 300);
+    dll.SetLogLevel("shared", 6);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kThreads; ++w) {
+        threads.emplace_back([this, w] {
+            for (int s = 0; s < kRecords; ++s) dll.Write(4, "shared", "t.cpp", s, "w%d s%d end\n", w, s);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    ExpectWholeAndInOrder(dir, "shared", 0, kThreads, kRecords);
+    std::printf("one channel: %d records written\n", kThreads * kRecords);
+}
+
+TEST_F(Threads, EightThreadsOnEightChannels) {
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kThreads; ++w) {
+        const std::string name = "own" + std::to_string(w);
+        dll.SetPrintOptions(name.c_str(), (dir / name).c_str(), 100);
+        dll.SetLogLevel(name.c_str(), 6);
+        threads.emplace_back([this, w, name] {
+            for (int s = 0; s < kRecords; ++s) dll.Write(4, name.c_str(), "t.cpp", s, "w%d s%d end\n", w, s);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int w = 0; w < kThreads; ++w) ExpectWholeAndInOrder(dir, "own" + std::to_string(w), w, 1, kRecords);
+}
+
+}  // namespace
+}  // namespace TaquilTest

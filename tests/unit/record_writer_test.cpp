@@ -1,0 +1,117 @@
+// The record writer with a clock of the test's own: change of day, the size
+// limit at its edge, the concise filter's drops.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "channel/log_channel.h"
+#include "support/test_files.h"
+
+namespace Taquil {
+namespace {
+
+using TaquilTest::ListDirectory;
+using TaquilTest::ReadFile;
+using TaquilTest::SplitLines;
+using TaquilTest::TempDir;
+
+LocalTime g_now;
+void TestClock(LocalTime& now) { now = g_now; }
+
+class RecordWriter : public ::testing::Test {
+protected:
+    void SetUp() override { g_now = {2024, 3, 4, 23, 59, 59, 900}; }
+
+    void Setup(int size_kb) {
+        channel.SetPrintOptions((dir / "net").c_str(), size_kb);
+        channel.level = 6;
+    }
+    void Write(const char* format, ...) {
+        va_list args;
+        va_start(args, format);
+        channel.WriteRecord(4, "C:\\src\\w.cpp", 7, "net", format, args, TestClock);
+        va_end(args);
+    }
+    std::string Current() const { return ReadFile(dir / "net.log"); }
+
+    TempDir dir;
+    LogChannel channel;
+};
+
+TEST_F(RecordWriter, WithoutALimitTheFirstRecordOfANewDayReopens) {
+    Setup(4194304);  // 4194304 KiB is 2^32 bytes: no size limit
+    ASSERT_EQ(channel.max_file_bytes, 0u);
+    Write("before midnight\n");
+    Write("still the 4th\n");
+    g_now = {2024, 3, 5, 0, 0, 0, 100};
+    Write("after midnight\n");
+
+    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"net.log", "net.log_2024-03-05_0"}));
+    const auto old_day = SplitLines(ReadFile(dir / "net.log_2024-03-05_0"));
+    ASSERT_EQ(old_day.size(), 2u);
+    EXPECT_NE(old_day[0].find("[2024-03-04T23:59:59:900 info  net w.cpp:7] "), std::string::npos);
+    EXPECT_NE(old_day[1].find("still the 4th\n"), std::string::npos);
+    const auto new_day = SplitLines(Current());
+    ASSERT_EQ(new_day.size(), 1u);
+    EXPECT_NE(new_day[0].find("[2024-03-05T00:00:00:100 info  net w.cpp:7] "), std::string::npos);
+    EXPECT_EQ(channel.file_day, 5);
+}
+
+TEST_F(RecordWriter, WithALimitTheSameFileGoesOnAcrossDays) {
+    Setup(0);
+    Write("before midnight\n");
+    g_now = {2024, 3, 5, 0, 0, 0, 100};
+    Write("after midnight\n");
+    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"net.log"}));
+    EXPECT_EQ(SplitLines(Current()).size(), 2u);
+    EXPECT_EQ(channel.file_day, 4) << "the file keeps the date it was opened for";
+}
+
+TEST_F(RecordWriter, RotatesOnlyOnceTheFileIsOverTheLimit) {
+    Setup(1);  // 1024 bytes
+    Write("x");
+    const size_t header = Current().size() - 1;
+    Write("%s", std::string(1024 - Current().size() - header, 'f').c_str());
+    ASSERT_EQ(Current().size(), 1024u);
+
+    Write("at the limit: still this file\n");
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 1u);
+    EXPECT_GT(Current().size(), 1024u);
+
+    Write("over the limit: a fresh file\n");
+    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"net.log", "net.log_2024-03-04_0"}));
+    EXPECT_EQ(Current().substr(header), "over the limit: a fresh file\n");
+    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-04_0").size(), 1024u + header + 30);
+}
+
+TEST_F(RecordWriter, ADroppedRecordNeitherRotatesNorWrites) {
+    Setup(1);
+    Write("%s pHandle:AAAAAAAAAAAAAAAA\n", std::string(2000, 'a').c_str());
+    channel.concise = 1;
+    Write("pHandle:AAAAAAAAAAAAAAAA ok\n");  // the reference: passes, rotates
+    ASSERT_EQ(ListDirectory(dir.path()).size(), 2u);
+    Write("%s\n", std::string(1100, 'b').c_str());  // grows the new file over the limit
+    const std::string before = Current();
+
+    Write("pHandle:BBBBBBBBBBBBBBBB dropped\n");
+    EXPECT_EQ(Current(), before);
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 2u) << "a dropped record does not rotate";
+    EXPECT_STREQ(channel.concise_state.concise_latest_value, "BBBBBBBBBBBBBBBB") << "but its value is latched";
+
+    Write("pHandle:AAAAAAAAAAAAAAAA back\n");
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 3u);
+    EXPECT_NE(Current().find("back\n"), std::string::npos);
+}
+
+TEST_F(RecordWriter, NothingWithoutPathOrThreshold) {
+    channel.level = 6;
+    Write("no path\n");
+    EXPECT_EQ(channel.file, INVALID_HANDLE_VALUE);
+    channel.SetPrintOptions((dir / "net").c_str(), 0);
+    channel.level = 0;
+    Write("threshold 0\n");
+    EXPECT_TRUE(ListDirectory(dir.path()).empty()) << "no file is created below the threshold";
+}
+
+}  // namespace
+}  // namespace Taquil
