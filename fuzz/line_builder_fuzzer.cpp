@@ -1,0 +1,101 @@
+// libFuzzer target: one record's line built from fuzzed time, severity,
+// names, thread id and message into a line buffer of exactly its size.
+// The line must stay within its 4093 bytes, be terminated, and be the
+// start of the line that printf would make without any bound.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "channel/line_format.h"
+
+namespace {
+
+using Taquil::kLineBufferSize;
+using Taquil::kLineCapacity;
+
+size_t Message(char* out, size_t room, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    size_t kept = Taquil::FormatMessageText(out, room, format, args);
+    va_end(args);
+    return kept;
+}
+
+std::string Unbounded(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(&text[0], text.size(), format, again);
+    va_end(again);
+    va_end(args);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+// The message as a format of its own: every '%' doubled, so that the
+// formatter must give back the text itself.
+std::string EscapePercent(const std::string& text) {
+    std::string format;
+    for (char c : text) {
+        format += c;
+        if (c == '%') format += '%';
+    }
+    return format;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    Taquil::LocalTime time;
+    time.year = input.ConsumeIntegral<int32_t>();
+    time.month = input.ConsumeIntegral<int32_t>();
+    time.day = input.ConsumeIntegral<int32_t>();
+    time.hour = input.ConsumeIntegral<int32_t>();
+    time.minute = input.ConsumeIntegral<int32_t>();
+    time.second = input.ConsumeIntegral<int32_t>();
+    time.millisecond = input.ConsumeIntegral<int32_t>();
+    const int32_t severity = input.ConsumeIntegral<int32_t>();
+    const int32_t line = input.ConsumeIntegral<int32_t>();
+    const int32_t thread_id = input.ConsumeIntegral<int32_t>();
+    const bool message_is_format = input.ConsumeBool();
+    // Names grow past the line by repetition, so short inputs reach the cut.
+    const size_t repeat = input.ConsumeIntegralInRange<size_t>(1, 600);
+    std::string name;
+    const std::string name_part = input.ConsumeRandomLengthString(64);
+    for (size_t i = 0; i < repeat; ++i) name += name_part;
+    const std::string source = input.ConsumeRandomLengthString(256);
+    const std::string message = input.ConsumeRemainingBytesAsString();
+    const std::string message_text = message.c_str();  // up to its first NUL, as a C caller gives it
+
+    std::unique_ptr<char[]> text(new char[kLineBufferSize]);
+    const char* base = Taquil::SourceBaseName(source.c_str());
+    size_t used = Taquil::FormatHeader(text.get(), kLineCapacity, time, severity, name.c_str(), base, line);
+    if (used > kLineCapacity) std::abort();
+    used += Taquil::FormatThreadPart(text.get() + used, kLineCapacity - used, thread_id);
+    if (used > kLineCapacity) std::abort();
+    const size_t room = kLineCapacity - used;
+    const size_t kept = message_is_format
+                            ? Message(text.get() + used, room, EscapePercent(message_text).c_str())
+                            : Message(text.get() + used, room, "%s", message_text.c_str());
+    if (kept > room || text[used + kept] != '\0') std::abort();
+    used += kept;
+
+    std::string expected = Unbounded("[%04d-%02d-%02dT%02d:%02d:%02d:%03d %s %s %s:%d] ", time.year,
+                                     time.month, time.day, time.hour, time.minute, time.second,
+                                     time.millisecond, Taquil::LevelName(severity), name.c_str(), base, line);
+    if (thread_id > 0) expected += Unbounded("tid:%d, ", thread_id);
+    expected += message_text;
+    if (expected.size() > kLineCapacity) expected.resize(kLineCapacity);
+    if (expected != std::string(text.get(), used)) std::abort();
+    return 0;
+}

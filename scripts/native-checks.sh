@@ -1,0 +1,50 @@
+#!/bin/sh
+# Builds the platform-free parts of Taquil natively with clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer, runs their tests, and fuzzes the concise
+# filter and the line builder for a bounded time each.
+#   native-checks.sh [build-dir]     (default: build-native)
+# FUZZ_SECONDS sets the time of each fuzzer (20 unless given, at most 30).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-native}
+seconds=${FUZZ_SECONDS:-20}
+[ "$seconds" -le 30 ] || seconds=30
+
+# clang and its sanitizer and libFuzzer runtimes, installed only when missing.
+missing=""
+for p in clang libclang-rt-14-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    echo "Installing:$missing"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
+fi
+
+cmake -S "$root/tests/native" -B "$build" -G Ninja \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# One case checks %I64d, a conversion of the Windows run-time only.
+"$build/taquil_native_tests" --gtest_filter=-LineFormat.MessageKeptToTheRoom
+
+# New inputs go to a scratch corpus; the checked-in one is only read.
+for fuzzer in concise_filter line_builder; do
+    scratch="$build/corpus-$fuzzer"
+    mkdir -p "$scratch"
+    rm -f "$build/$fuzzer-"*
+    echo "Fuzzing $fuzzer for $seconds s"
+    "$build/${fuzzer}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$build/$fuzzer-" \
+        "$scratch" "$root/fuzz/corpus/$fuzzer" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' || true
+    # A fault leaves a crash, leak or timeout file behind.
+    if ls "$build/$fuzzer-"* >/dev/null 2>&1; then
+        echo "$fuzzer found a fault:" "$build/$fuzzer-"*
+        exit 1
+    fi
+done
+echo "native checks passed"
