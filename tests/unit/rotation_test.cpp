@@ -1,0 +1,330 @@
+#include <io.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "channel_test_support.h"
+
+namespace TaquilTest {
+namespace {
+
+constexpr int64_t kTime = 1700000000;  // November 2023; older files get smaller values
+
+struct Entry {
+    std::string name;
+    int64_t modified;
+};
+
+using Names = std::vector<std::string>;
+
+Names Sorted(Names names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void WriteEntries(const std::string& directory, const std::vector<Entry>& entries) {
+    for (const Entry& entry : entries) WriteFileAt(directory + entry.name, entry.name, entry.modified);
+}
+
+// Four backups newer than anything a case makes its oldest.
+std::vector<Entry> FourNewerBackups() {
+    return {{"net.log_2024-02-01_0", kTime + 10},
+            {"net.log_2024-02-01_1", kTime + 20},
+            {"net.log_2024-02-01_3", kTime + 30},
+            {"net.log_2024-02-01_4", kTime + 40}};
+}
+
+// A channel on `dir`\net whose first pass has run and whose file holds
+// "current\n", opened on 4 March 2024.
+void OpenWithContent(TestChannel& channel, const std::string& base) {
+    channel.SetPrintOptions(base.c_str(), 0);
+    channel.OpenLogFile(2024, 3, 4);
+    ASSERT_TRUE(channel.HasFile());
+    ASSERT_FALSE(channel.pending_move_aside);
+    ASSERT_TRUE(AppendToChannel(channel, "current\n"));
+}
+
+void ExpectBetweenPasses(const TestChannel& channel) {
+    EXPECT_EQ(channel.backup_count, 0);
+    EXPECT_FALSE(channel.HasFile());
+}
+
+TEST(Rotation, FirstPassMovesAFileFromAnEarlierRunAside) {
+    struct Case {
+        const char* what;
+        bool current;
+        Names backups;
+        Names after;
+        const char* moved_to;  // where "earlier run" is found afterwards
+    };
+    const Names five_older = {"net.log_2024-03-01_0", "net.log_2024-03-01_1", "net.log_2024-03-01_2",
+                              "net.log_2024-03-01_3", "net.log_2024-03-01_4"};
+    Names five_with_taken = five_older;
+    five_with_taken[0] = "net.log_2024-03-05_0";
+    Names with_current_file = five_with_taken;
+    with_current_file.push_back("net.log");
+    Names six = five_older;
+    six.push_back("net.log_2024-03-05_0");
+    const Case cases[] = {
+        {"nothing there", false, {}, {}, nullptr},
+        {"backups only", false, {"net.log_2024-03-01_0", "net.log_2024-03-01_1"},
+         {"net.log_2024-03-01_0", "net.log_2024-03-01_1"}, nullptr},
+        {"current alone", true, {}, {"net.log_2024-03-05_0"}, "net.log_2024-03-05_0"},
+        {"current and two backups", true, {"net.log_2024-03-01_0", "net.log_2024-03-01_1"},
+         {"net.log_2024-03-01_0", "net.log_2024-03-01_1", "net.log_2024-03-05_2"}, "net.log_2024-03-05_2"},
+        // Five counted give index 0, and nothing is deleted: six backups.
+        {"current and five backups", true, five_older, six, "net.log_2024-03-05_0"},
+        // The backup name is taken: the file stays where it is.
+        {"index 0 of the date taken", true, five_with_taken, with_current_file, "net.log"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        TestChannel channel;
+        for (size_t i = 0; i < c.backups.size(); ++i) {
+            WriteFileAt(dir / c.backups[i], c.backups[i], kTime + static_cast<int64_t>(i));
+        }
+        if (c.current) WriteFile(dir / "net.log", "earlier run\n");
+        channel.SetPrintOptions((dir / "net").c_str(), 0);
+
+        EXPECT_EQ(channel.RotateLogFiles(2024, 3, 5), 0);
+        EXPECT_EQ(ListDirectory(dir.path()), Sorted(c.after)) << c.what;
+        if (c.moved_to != nullptr) {
+            EXPECT_EQ(ReadFile(dir / c.moved_to), "earlier run\n") << c.what;
+        }
+        for (const std::string& backup : c.backups) {
+            EXPECT_EQ(ReadFile(dir / backup), backup) << c.what;
+        }
+        EXPECT_FALSE(channel.pending_move_aside) << c.what;
+        ExpectBetweenPasses(channel);
+
+        // Only the first pass moves aside: a current file found later stays.
+        Names with_current = c.after;
+        if (std::find(with_current.begin(), with_current.end(), "net.log") == with_current.end()) {
+            with_current.push_back("net.log");
+        }
+        WriteFile(dir / "net.log", "later\n");
+        channel.RotateLogFiles(2024, 3, 6);
+        EXPECT_EQ(ListDirectory(dir.path()), Sorted(with_current)) << c.what;
+        EXPECT_EQ(ReadFile(dir / "net.log"), "later\n") << c.what;
+    }
+}
+
+TEST(Rotation, AFileThatCannotBeMovedAsideIsAppendedTo) {
+    TempDir dir;
+    TestChannel channel;
+    WriteFile(dir / "net.log", "earlier run\n");
+    WriteFileAt(dir / "net.log_2024-03-05_0", "taken", kTime);
+    for (int i = 1; i < 5; ++i) {
+        WriteFileAt(dir / ("net.log_2024-03-01_" + std::to_string(i)), "older", kTime + i);
+    }
+    channel.SetPrintOptions((dir / "net").c_str(), 0);
+    channel.OpenLogFile(2024, 3, 5);
+    ASSERT_TRUE(channel.HasFile());
+    EXPECT_EQ(channel.file_size, 12u);
+    ASSERT_TRUE(AppendToChannel(channel, "this run\n"));
+    EXPECT_EQ(ReadFile(dir / "net.log"), "earlier run\nthis run\n");
+    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_0"), "taken");
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 6u);
+}
+
+TEST(Rotation, AnOpenFileBecomesABackupAndTheOldestMakesRoom) {
+    struct Case {
+        const char* what;
+        std::vector<Entry> before;
+        int32_t day;
+        Names after;  // the new backup included
+        const char* new_backup;
+    };
+    auto with_oldest = [](const char* oldest) {
+        std::vector<Entry> entries = FourNewerBackups();
+        entries.push_back({oldest, kTime});
+        return entries;
+    };
+    const Names four = {"net.log_2024-02-01_0", "net.log_2024-02-01_1", "net.log_2024-02-01_3",
+                        "net.log_2024-02-01_4"};
+    auto four_and = [&four](std::vector<std::string> more) {
+        Names names = four;
+        names.insert(names.end(), more.begin(), more.end());
+        return names;
+    };
+    std::vector<Entry> seven = FourNewerBackups();
+    seven.push_back({"net.log_2024-02-01_2", kTime + 50});
+    seven.push_back({"net.log_2024-02-02_0", kTime + 60});
+    seven.push_back({"net.log_2024-01-01_2", kTime});
+    const Case cases[] = {
+        {"no backups", {}, 5, {"net.log_2024-03-05_0"}, "net.log_2024-03-05_0"},
+        {"three backups",
+         {{"net.log_2024-03-01_0", kTime}, {"net.log_2024-03-01_1", kTime + 1}, {"net.log_2024-03-01_2", kTime + 2}},
+         5,
+         {"net.log_2024-03-01_0", "net.log_2024-03-01_1", "net.log_2024-03-01_2", "net.log_2024-03-05_3"},
+         "net.log_2024-03-05_3"},
+        {"oldest index 3 of another date", with_oldest("net.log_2024-03-05_3"), 7,
+         four_and({"net.log_2024-03-07_3"}), "net.log_2024-03-07_3"},
+        // The oldest holds the very name the new backup needs.
+        {"oldest index 3 of the same date", with_oldest("net.log_2024-03-05_3"), 5,
+         four_and({"net.log_2024-03-05_3"}), "net.log_2024-03-05_3"},
+        {"index after an underscore", with_oldest("net.log_2024-03-01_7"), 5, four_and({"net.log_2024-03-05_7"}),
+         "net.log_2024-03-05_7"},
+        {"two-digit index", with_oldest("net.log_2024-03-01_12"), 5, four_and({"net.log_2024-03-05_12"}),
+         "net.log_2024-03-05_12"},
+        {"three-digit index", with_oldest("net.log_2024-03-01_123"), 5, four_and({"net.log_2024-03-05_23"}),
+         "net.log_2024-03-05_23"},
+        {"backup named net.log_old", with_oldest("net.log_old"), 5, four_and({"net.log_2024-03-05_652"}),
+         "net.log_2024-03-05_652"},
+        // Found by the search, which ignores case, but no backup.
+        {"other letter case", with_oldest("NET.LOG_2024-03-05_1"), 5,
+         four_and({"NET.LOG_2024-03-05_1", "net.log_2024-03-05_4"}), "net.log_2024-03-05_4"},
+        {"current name and s", with_oldest("net.logs"), 5, four_and({"net.logs", "net.log_2024-03-05_4"}),
+         "net.log_2024-03-05_4"},
+        {"other stem", with_oldest("xnet.log_2024-03-05_1"), 5,
+         four_and({"xnet.log_2024-03-05_1", "net.log_2024-03-05_4"}), "net.log_2024-03-05_4"},
+        // Seven counted: the oldest of them still makes room.
+        {"seven backups", seven, 5,
+         four_and({"net.log_2024-02-01_2", "net.log_2024-02-02_0", "net.log_2024-03-05_2"}),
+         "net.log_2024-03-05_2"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        TestChannel channel;
+        WriteEntries(dir.path(), c.before);
+        OpenWithContent(channel, dir / "net");
+
+        EXPECT_EQ(channel.RotateLogFiles(2024, 3, c.day), 0);
+        Names after = c.after;
+        EXPECT_EQ(ListDirectory(dir.path()), Sorted(after)) << c.what;
+        EXPECT_EQ(ReadFile(dir / c.new_backup), "current\n") << c.what;
+        for (const Entry& entry : c.before) {
+            if (entry.name != c.new_backup && FileExists(dir / entry.name)) {
+                EXPECT_EQ(ReadFile(dir / entry.name), entry.name) << c.what;
+            }
+        }
+        ExpectBetweenPasses(channel);
+    }
+}
+
+TEST(Rotation, ADirectoryNamedLikeABackupCountsButIsNotDeleted) {
+    TempDir dir;
+    TestChannel channel;
+    WriteEntries(dir.path(), FourNewerBackups());
+    ASSERT_TRUE(CreateDirectoryA((dir / "net.log_2024-03-01_2").c_str(), nullptr));
+    SetModifiedTime(dir / "net.log_2024-03-01_2", kTime);
+    OpenWithContent(channel, dir / "net");
+
+    channel.RotateLogFiles(2024, 3, 5);
+    EXPECT_TRUE(DirectoryExists(dir / "net.log_2024-03-01_2"));
+    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_2"), "current\n");
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 6u);
+    ExpectBetweenPasses(channel);
+}
+
+TEST(Rotation, AmongEqualTimesTheFirstFoundIsTheOldest) {
+    TempDir dir;
+    TestChannel channel;
+    const std::vector<Entry> entries = {{"net.log_2024-03-01_0", kTime + 10},
+                                        {"net.log_2024-03-01_1", kTime},
+                                        {"net.log_2024-03-01_2", kTime + 20},
+                                        {"net.log_2024-03-01_3", kTime},
+                                        {"net.log_2024-03-01_4", kTime + 30}};
+    WriteEntries(dir.path(), entries);
+
+    // The order is the directory search's own; read it the same way.
+    std::string first_tied;
+    _finddata_t found;
+    intptr_t search = _findfirst((dir / "net.log*").c_str(), &found);
+    ASSERT_NE(search, -1);
+    do {
+        const std::string name = found.name;
+        if (name == "net.log_2024-03-01_1" || name == "net.log_2024-03-01_3") {
+            first_tied = name;
+            break;
+        }
+    } while (_findnext(search, &found) == 0);
+    _findclose(search);
+    ASSERT_FALSE(first_tied.empty());
+    const std::string other_tied =
+        first_tied == "net.log_2024-03-01_1" ? "net.log_2024-03-01_3" : "net.log_2024-03-01_1";
+
+    OpenWithContent(channel, dir / "net");
+    channel.RotateLogFiles(2024, 3, 5);
+    EXPECT_FALSE(FileExists(dir / first_tied));
+    EXPECT_TRUE(FileExists(dir / other_tied));
+    const std::string new_backup = "net.log_2024-03-05_" + first_tied.substr(first_tied.size() - 1);
+    EXPECT_EQ(ReadFile(dir / new_backup), "current\n") << "tie went to " << first_tied;
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 5u);
+}
+
+// When the open file cannot be renamed (held elsewhere without delete
+// sharing), the oldest backup is kept: no backup is lost for nothing.
+TEST(Rotation, AFailedRenameDeletesNoBackup) {
+    TempDir dir;
+    TestChannel channel;
+    std::vector<Entry> entries = FourNewerBackups();
+    entries.push_back({"net.log_2024-03-01_2", kTime});
+    WriteEntries(dir.path(), entries);
+    OpenWithContent(channel, dir / "net");
+    {
+        HANDLE reader = CreateFileA((dir / "net.log").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        channel.RotateLogFiles(2024, 3, 5);
+        CloseHandle(reader);
+    }
+    for (const Entry& entry : entries) EXPECT_EQ(ReadFile(dir / entry.name), entry.name);
+    EXPECT_EQ(ReadFile(dir / "net.log"), "current\n");
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 6u);
+    ExpectBetweenPasses(channel);
+
+    // Once the file is free the next rotation replaces the oldest.
+    channel.OpenLogFile(2024, 3, 5);
+    ASSERT_TRUE(channel.HasFile());
+    channel.RotateLogFiles(2024, 3, 5);
+    EXPECT_FALSE(FileExists(dir / "net.log_2024-03-01_2"));
+    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_2"), "current\n");
+}
+
+TEST(Rotation, ABasePathWithoutSeparatorWorksInTheCurrentDirectory) {
+    TempDir dir;
+    CurrentDirectory in_dir(dir.path());
+    TestChannel channel;
+    std::vector<Entry> entries = FourNewerBackups();
+    entries.push_back({"net.log_2024-03-01_2", kTime});
+    WriteEntries(dir.path(), entries);
+    channel.SetPrintOptions("net", 0);
+    channel.OpenLogFile(2024, 3, 4);
+    ASSERT_TRUE(channel.HasFile());
+    ASSERT_TRUE(AppendToChannel(channel, "current\n"));
+
+    channel.RotateLogFiles(2024, 3, 5);
+    EXPECT_FALSE(FileExists(dir / "net.log_2024-03-01_2"));
+    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_2"), "current\n");
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 5u);
+    ExpectBetweenPasses(channel);
+}
+
+TEST(Rotation, ABasePathEndingInASeparatorRotatesDotLog) {
+    TempDir dir;
+    TestChannel channel;
+    const std::string logs = dir / "logs\\";
+    channel.SetPrintOptions(logs.c_str(), 0);
+    WriteEntries(logs, {{".log_2024-03-01_0", kTime}, {".log_2024-03-01_1", kTime + 1},
+                        {"other.log_2024-03-01_0", kTime}});
+    WriteFile(logs + ".log", "earlier run\n");
+
+    channel.OpenLogFile(2024, 3, 4);
+    ASSERT_TRUE(channel.HasFile());
+    ASSERT_TRUE(AppendToChannel(channel, "current\n"));
+    channel.RotateLogFiles(2024, 3, 5);
+
+    EXPECT_EQ(ListDirectory(logs), (Names{".log_2024-03-01_0", ".log_2024-03-01_1", ".log_2024-03-04_2",
+                                          ".log_2024-03-05_3", "other.log_2024-03-01_0"}));
+    EXPECT_EQ(ReadFile(logs + ".log_2024-03-04_2"), "earlier run\n");
+    EXPECT_EQ(ReadFile(logs + ".log_2024-03-05_3"), "current\n");
+    ExpectBetweenPasses(channel);
+}
+
+}  // namespace
+}  // namespace TaquilTest
