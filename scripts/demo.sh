@@ -6,4 +6,4 @@ scripts/install-deps.sh
 build=${TAQUIL_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target Taquil taquil_demo
-exec scripts/wine-run "$build/bin/taquil_demo.exe" "$@"
+exec scripts/wine-run "$build/bin/demo/taquil_demo.exe" "$@"
