@@ -1,0 +1,220 @@
+// The benchmark: the cost of one record through Taquil.dll's exports, set
+// against the floor (the least a synchronous writer can do) and spdlog with
+// a flush per record, all measured in the same rounds. Prints a table; it
+// never fails on a slow machine.
+//
+//   taquil_bench [--rounds N] [--syscalls FILE]   timing rounds, the table
+//   taquil_bench --mark                           one pass between markers,
+//                                                 for scripts/bench.sh to
+//                                                 count system calls
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_files.h"
+#include "floor_sink.h"
+#include "record_sink.h"
+#include "report.h"
+#include "spdlog_sink.h"
+#include "taquil_sink.h"
+#include "workload.h"
+
+namespace TaquilBench {
+
+namespace {
+
+constexpr int kDefaultRounds = 7;
+constexpr int kWrittenRecords = 20000;
+constexpr int kFilteredRecords = 1000000;
+constexpr int kThreadedRecords = 40000;
+// Records between the markers of a counting pass: enough to hold ten
+// rotations at the default limit.
+constexpr int kMarkRecords = 2000;
+constexpr int kInfo = 4;
+
+uint64_t FileBytes(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+struct Options {
+    int rounds = kDefaultRounds;
+    bool mark = false;
+    const char* syscalls = nullptr;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            options.rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--syscalls") == 0 && i + 1 < argc) {
+            options.syscalls = argv[++i];
+        } else if (std::strcmp(argv[i], "--mark") == 0) {
+            options.mark = true;
+        } else {
+            std::fprintf(stderr, "usage: taquil_bench [--rounds N] [--syscalls FILE] [--mark]\n");
+            std::exit(2);
+        }
+    }
+    return options;
+}
+
+std::string ExecutableFolder() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of("\\/") + 1);
+}
+
+// A copy of Taquil.dll under another name loads as a library of its own,
+// with its own registry: the growth rows get registries of a known size.
+std::unique_ptr<TaquilDll> LoadCopy(const std::string& dll, const std::string& folder, const char* name) {
+    const std::string copy = folder + name;
+    if (!CopyFileTo(dll, copy)) throw std::runtime_error("cannot copy Taquil.dll to " + copy);
+    return std::make_unique<TaquilDll>(copy);
+}
+
+// Gives a registry `count` channels in all, the ones already named included.
+void AddChannels(TaquilDll& dll, int count, int existing) {
+    for (int i = existing; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "other.%05d", i);
+        dll.SetLogLevel(name, kInfo);
+    }
+}
+
+int Main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    const std::string exe_folder = ExecutableFolder();
+    const std::string dll_path = exe_folder + "Taquil.dll";
+    const std::string temp = MakeTempFolder("taquil-bench");
+    int status = 0;
+    try {
+        std::vector<std::unique_ptr<RecordSink>> owned;
+        auto keep = [&owned](std::unique_ptr<RecordSink> sink) {
+            owned.push_back(std::move(sink));
+            return owned.back().get();
+        };
+        std::vector<Workload> rows;
+        auto row = [&rows](std::string name, std::vector<RecordSink*> sinks, int threads, int records) {
+            Workload w;
+            w.name = std::move(name);
+            w.sinks = std::move(sinks);
+            w.threads = threads;
+            w.records = records;
+            rows.push_back(std::move(w));
+        };
+
+        // Channel names of five characters, like the floor's, so that every
+        // line has the same length.
+        const std::string floor_path = temp + "floor.log";
+        RecordSink* floor = keep(std::make_unique<FloorSink>(floor_path));
+        row("floor: snprintf + WriteFile", {floor}, 1, kWrittenRecords);
+
+        std::unique_ptr<TaquilDll> dll = std::make_unique<TaquilDll>(dll_path);
+        auto channel = [&](TaquilDll& lib, const std::string& name, const std::string& folder, int size_kb) {
+            lib.SetPrintOptions(name.c_str(), (folder + name).c_str(), size_kb);
+            lib.SetLogLevel(name.c_str(), kInfo);
+            return keep(std::make_unique<TaquilSink>(lib.LogInfo, name));
+        };
+        row("Taquil written, no size limit", {channel(*dll, "plain", temp, kNoSizeLimitKb)}, 1, kWrittenRecords);
+        row("Taquil written, 1 GiB limit", {channel(*dll, "sized", temp, 1024 * 1024)}, 1, kWrittenRecords);
+        row("Taquil written, 20 KiB (rotating)", {channel(*dll, "rotat", temp, 20)}, 1, kWrittenRecords);
+        const std::string crowded = MakeFolder(temp, "crowded");
+        FillWithOtherFiles(crowded, 1000);
+        row("Taquil rotating, 1000 other files", {channel(*dll, "other", crowded, 20)}, 1, kWrittenRecords);
+
+        const std::string name16(16, 'f');
+        const std::string name64(64, 'g');
+        for (const std::string& name : {std::string("filt5"), name16, name64}) {
+            dll->SetLogLevel(name.c_str(), kInfo);
+            RecordSink* sink = keep(std::make_unique<TaquilSink>(dll->LogDebug, name));
+            row("Taquil filtered, name of " + std::to_string(name.size()), {sink}, 1, kFilteredRecords);
+        }
+
+        RecordSink* spdlog_st = keep(MakeSpdlogSink(temp + "spdst.log", false));
+        RecordSink* spdlog_mt = keep(MakeSpdlogSink(temp + "spdmt.log", true));
+        if (spdlog_st != nullptr) {
+            row("spdlog st, flush per record", {spdlog_st}, 1, kWrittenRecords);
+            row("spdlog mt, flush per record", {spdlog_mt}, 1, kWrittenRecords);
+        }
+
+        std::vector<RecordSink*> four;
+        for (int t = 0; t < 4; ++t) four.push_back(channel(*dll, "thrd" + std::to_string(t), temp, kNoSizeLimitKb));
+        row("Taquil 4 threads, 4 channels", four, 4, kThreadedRecords);
+        row("Taquil 4 threads, 1 channel", {channel(*dll, "share", temp, kNoSizeLimitKb)}, 4, kThreadedRecords);
+        if (spdlog_mt != nullptr) {
+            RecordSink* shared = keep(MakeSpdlogSink(temp + "spd4t.log", true));
+            row("spdlog mt 4 threads, 1 logger", {shared}, 4, kThreadedRecords);
+        }
+
+        std::vector<std::unique_ptr<TaquilDll>> copies;
+        for (int count : {1, 100, 10000}) {
+            char file[32];
+            std::snprintf(file, sizeof file, "TaquilGrow%d.dll", count);
+            copies.push_back(LoadCopy(dll_path, temp, file));
+            TaquilDll& lib = *copies.back();
+            const std::string folder = MakeFolder(temp, std::string("grow") + std::to_string(count));
+            RecordSink* written = channel(lib, "plain", folder, kNoSizeLimitKb);
+            if (count > 1) lib.SetLogLevel(name16.c_str(), kInfo);
+            AddChannels(lib, count, count > 1 ? 2 : 1);
+            const std::string channels = std::to_string(count) + (count == 1 ? " channel" : " channels");
+            row("Taquil written, " + channels, {written}, 1, kWrittenRecords);
+            if (count > 1) {
+                RecordSink* filtered = keep(std::make_unique<TaquilSink>(lib.LogDebug, name16));
+                row("Taquil filtered, " + channels, {filtered}, 1, kFilteredRecords);
+            }
+        }
+
+        if (options.mark) {
+            Mark(temp, "begin", 0);
+            Mark(temp, "end", 0);
+            for (size_t index = 0; index < rows.size(); ++index) {
+                Run(rows[index], rows[index].records / 10, MarkPoint{nullptr, 0});
+                Run(rows[index], kMarkRecords, MarkPoint{&temp, index + 1});
+            }
+        } else {
+            const uint64_t floor_before = FileBytes(floor_path);
+            for (int round = 0; round < options.rounds; ++round) {
+                double floor_ns = 0;
+                for (Workload& w : rows) {
+                    Run(w, w.records / 10, MarkPoint{nullptr, 0});
+                    const double ns = Run(w, w.records, MarkPoint{nullptr, 0}) * 1e9 / w.records;
+                    if (&w == &rows[0]) floor_ns = ns;
+                    w.ns_per_record.push_back(ns);
+                    w.floor_ratio.push_back(ns / floor_ns);
+                }
+            }
+            const double line_bytes = static_cast<double>(FileBytes(floor_path) - floor_before) /
+                                      (options.rounds * (kWrittenRecords + kWrittenRecords / 10));
+            if (options.syscalls != nullptr) ReadSyscallCounts(options.syscalls, kMarkRecords, rows);
+            PrintTable(rows, options.rounds, line_bytes);
+            if (options.syscalls != nullptr) PrintSyscallNames(rows);
+            PrintGoals(rows);
+        }
+
+        copies.clear();
+        dll.reset();
+        owned.clear();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "taquil_bench: %s\n", e.what());
+        status = 1;
+    }
+    RemoveTree(temp);
+    return status;
+}
+
+}  // namespace
+
+}  // namespace TaquilBench
+
+int main(int argc, char** argv) { return TaquilBench::Main(argc, argv); }
