@@ -194,8 +194,7 @@ TEST(Rotation, AnOpenFileBecomesABackupAndTheOldestMakesRoom) {
         OpenWithContent(channel, dir / "net");
 
         EXPECT_EQ(channel.RotateLogFiles(2024, 3, c.day), 0);
-        Names after = c.after;
-        EXPECT_EQ(ListDirectory(dir.path()), Sorted(after)) << c.what;
+        EXPECT_EQ(ListDirectory(dir.path()), Sorted(c.after)) << c.what;
         EXPECT_EQ(ReadFile(dir / c.new_backup), "current\n") << c.what;
         for (const Entry& entry : c.before) {
             if (entry.name != c.new_backup && FileExists(dir / entry.name)) {
