@@ -108,9 +108,12 @@ TAQUIL_API int TAQUIL_CALL TAQUIL_LogFatal(const char *name,
  *
  * The wrappers are cdecl variadic functions in this header; they start the
  * argument list and hand it to the export. Nothing here is exported.
+ *
+ * cl.exe names no C standard in __STDC_VERSION__ but has what they need;
+ * clang, also when it stands in for cl.exe, always names one.
  */
 #if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L) \
-    || (defined(_MSC_VER) && _MSC_VER >= 1900)
+    || (defined(_MSC_VER) && _MSC_VER >= 1900 && !defined(__clang__))
 
 #if defined(_MSC_VER) && !defined(__cplusplus)
 #  define TAQUIL_INLINE static __inline

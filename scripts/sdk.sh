@@ -1,13 +1,15 @@
 #!/bin/sh
 # Builds the Taquil SDK: a zip and the folder it unpacks to, side by side in
-# $TAQUIL_SDK_DIR (default <build>/sdk), e.g. Taquil-1.0.0-win32.zip and
-# Taquil-1.0.0-win32/. Installs what is missing first.
+# $TAQUIL_SDK_DIR (default out/), e.g. out/Taquil-1.0.0-win32.zip and
+# out/Taquil-1.0.0-win32/. Installs what is missing first. The build folder,
+# $TAQUIL_SDK_BUILD_DIR (default build-package/), is the SDK's own: it is
+# configured without the tests.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-build=${TAQUIL_BUILD_DIR:-build}
-out=${TAQUIL_SDK_DIR:-$build/sdk}
-cmake -S . -B "$build" -G Ninja >/dev/null
+build=${TAQUIL_SDK_BUILD_DIR:-build-package}
+out=${TAQUIL_SDK_DIR:-out}
+cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target Taquil taquil_import_libraries
 mkdir -p "$out"
 out=$(cd "$out" && pwd)

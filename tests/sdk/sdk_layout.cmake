@@ -1,0 +1,22 @@
+# The files of the SDK, relative to its folder: nothing missing, nothing more.
+set(TAQUIL_SDK_FILES
+    bin/Taquil.dll
+    doc/sdk.md
+    include/taquil.h
+    include/taquil_version.h
+    lib/Taquil.def
+    lib/Taquil.lib
+    lib/cmake/Taquil/TaquilConfig.cmake
+    lib/cmake/Taquil/TaquilConfigVersion.cmake
+    lib/libTaquil.dll.a)
+
+# Fails unless `folder` holds exactly TAQUIL_SDK_FILES.
+function(taquil_check_sdk_layout folder)
+    file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${folder} ${folder}/*)
+    list(SORT found)
+    if(NOT found STREQUAL TAQUIL_SDK_FILES)
+        string(REPLACE ";" "\n  " found "${found}")
+        string(REPLACE ";" "\n  " wanted "${TAQUIL_SDK_FILES}")
+        message(FATAL_ERROR "${folder} holds\n  ${found}\nexpected\n  ${wanted}")
+    endif()
+endfunction()
