@@ -176,11 +176,14 @@ int Main(int argc, char** argv) {
         }
 
         if (options.mark) {
-            Mark(temp, "begin", 0);
-            Mark(temp, "end", 0);
+            // The markers look names up in a folder that stays empty, so
+            // that each costs the same calls as the empty pair of index 0.
+            const std::string marks = MakeFolder(temp, "marks");
+            Mark(marks, "begin", 0);
+            Mark(marks, "end", 0);
             for (size_t index = 0; index < rows.size(); ++index) {
                 Run(rows[index], rows[index].records / 10, MarkPoint{nullptr, 0});
-                Run(rows[index], kMarkRecords, MarkPoint{&temp, index + 1});
+                Run(rows[index], kMarkRecords, MarkPoint{&marks, index + 1});
             }
         } else {
             const uint64_t floor_before = FileBytes(floor_path);
