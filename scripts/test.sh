@@ -4,7 +4,7 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${TAQUIL_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja >/dev/null
+cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=ON >/dev/null
 cmake --build "$build"
 # One Wine prefix for the whole run, made before the tests start so that
 # no test pays for its creation; wineserver stays up until the end.
