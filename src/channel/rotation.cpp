@@ -1,7 +1,6 @@
 // The rotation pass: the current file becomes a dated, numbered backup,
 // and once five backups are counted the oldest one makes room for it.
 #include <io.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,17 @@
 namespace Taquil {
 
 namespace {
+
+// The last-write time in 100-ns ticks. Whole seconds would not do: a busy
+// channel rotates many times a second, and backups of one second would
+// tie, so that the search order, not the age, picked the one to delete.
+bool LastWriteTime(const char* path, int64_t& time) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+    time = static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                data.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
 
 bool FileNameExists(const char* name) {
     _finddata_t entry;
@@ -44,11 +54,10 @@ int32_t LogChannel::RotateLogFiles(int32_t year, int32_t month, int32_t day) {
         do {
             const std::string full_path = std::string(prefix) + entry.name;
             if (full_path.find(needle) == std::string::npos) continue;
-            struct _stat64 status;
-            if (_stat64(full_path.c_str(), &status) == 0 &&
-                (oldest_time == 0 || status.st_mtime < oldest_time)) {
+            int64_t time = 0;
+            if (LastWriteTime(full_path.c_str(), time) && (oldest_time == 0 || time < oldest_time)) {
                 std::snprintf(oldest_path, sizeof oldest_path, "%s", full_path.c_str());
-                oldest_time = status.st_mtime;
+                oldest_time = time;
             }
             ++backup_count;
         } while (_findnext(search, &entry) == 0);

@@ -1,0 +1,154 @@
+// The file system failing under a channel: its directory removed, a drive
+// that does not exist, a directory where the log file should be. No call
+// may crash or return anything but 0, and logging comes back by itself.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "record_lines.h"
+#include "support/taquil_dll.h"
+#include "support/test_files.h"
+
+namespace TaquilTest {
+namespace {
+
+class Faults : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dll.ok()) << dll.error(); }
+    std::string Channel() const {
+        return std::string("fault-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+    // Writes records first..first+count-1; returns the calls that did not
+    // return 0.
+    int WriteRecords(int first, int count) {
+        int failed = 0;
+        for (int seq = first; seq < first + count; ++seq) {
+            if (dll.Write(4, Channel().c_str(), "faults_test.cpp", seq, "%s", Payload(0, seq).c_str()) != 0) ++failed;
+        }
+        return failed;
+    }
+    // The records of the files, in order, as one writer's numbers.
+    std::vector<int> Numbers(const std::vector<std::string>& files, int& torn) {
+        std::vector<int> numbers;
+        torn = 0;
+        for (const std::string& file : files) {
+            for (const std::string& line : SplitLines(ReadFile(file))) {
+                Record record;
+                if (ParseLine(line, Channel(), record)) {
+                    numbers.push_back(record.seq);
+                } else {
+                    ++torn;
+                }
+            }
+        }
+        return numbers;
+    }
+    static std::vector<int> Range(int first, int count) {
+        std::vector<int> numbers;
+        for (int i = first; i < first + count; ++i) numbers.push_back(i);
+        return numbers;
+    }
+    TaquilDll dll;
+    TempDir dir;
+};
+
+TEST_F(Faults, DirectoryRemovedWhileWritingThenBackAgain) {
+    const std::string logs = dir / "logs";
+    dll.SetPrintOptions(Channel().c_str(), (logs + "\\net").c_str(), 0);
+    dll.SetLogLevel(Channel().c_str(), 6);
+    EXPECT_EQ(WriteRecords(0, 10), 0);
+    ASSERT_TRUE(FileExists(logs + "\\net.log"));
+
+    // The open file keeps its directory; once the channel lets it go (the
+    // same path set again), the directory can be removed under it.
+    dll.SetPrintOptions(Channel().c_str(), (logs + "\\net").c_str(), 0);
+    RemoveTree(logs);
+    ASSERT_FALSE(DirectoryExists(logs));
+    EXPECT_EQ(WriteRecords(10, 10), 0);
+    EXPECT_FALSE(DirectoryExists(logs));
+
+    ASSERT_TRUE(CreateDirectoryA(logs.c_str(), nullptr));
+    EXPECT_EQ(WriteRecords(20, 10), 0);
+    // Each record that found no directory used up one fallback number; the
+    // first record after it opens the last fallback tried.
+    const std::vector<std::string> names = ListDirectory(logs);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], "net9.log");
+    int torn = 0;
+    const std::vector<int> found = Numbers({logs + "\\" + names[0]}, torn);
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(found, Range(20, 10));
+    Figure("directory removed: 30 calls returned 0, 10 lines while it was missing were dropped, "
+           "%d of 10 lines after its return found in %s", static_cast<int>(found.size()), names[0].c_str());
+}
+
+TEST_F(Faults, PathOnAMissingDriveWritesNothingAndRecovers) {
+    const DWORD drives = GetLogicalDrives();
+    char letter = 'Q';
+    while (letter <= 'Y' && (drives & (1u << (letter - 'A')))) ++letter;
+    ASSERT_LE(letter, 'Y') << "no free drive letter";
+    const std::string missing = std::string(1, letter) + ":\\logs\\net";
+
+    EXPECT_EQ(dll.SetPrintOptions(Channel().c_str(), missing.c_str(), 7), 0);
+    dll.SetLogLevel(Channel().c_str(), 6);
+    EXPECT_EQ(WriteRecords(0, 20), 0);
+    // The limit given with the failed path stays for the next one.
+    EXPECT_EQ(dll.SetPrintOptions(Channel().c_str(), (dir / "net").c_str(), 0), 0);
+    EXPECT_EQ(WriteRecords(20, 5), 0);
+    int torn = 0;
+    EXPECT_EQ(Numbers({dir / "net.log"}, torn), Range(20, 5));
+    EXPECT_EQ(torn, 0);
+    Figure("missing drive %c: 20 calls returned 0 and wrote nothing; 5 of 5 lines found after a good path",
+           letter);
+}
+
+TEST_F(Faults, DirectoryNamedLikeTheLogFileBeforeTheFirstRecord) {
+    // The first pass moves what it finds under the current name aside, a
+    // directory as well as a file; the records then go to a new file.
+    ASSERT_TRUE(CreateDirectoryA((dir / "net.log").c_str(), nullptr));
+    WriteFile(dir / "net.log\\inside", "kept\n");
+    dll.SetPrintOptions(Channel().c_str(), (dir / "net").c_str(), 0);
+    dll.SetLogLevel(Channel().c_str(), 6);
+    EXPECT_EQ(WriteRecords(0, 10), 0);
+
+    std::vector<std::string> files;
+    std::string moved;
+    for (const std::string& name : ListDirectory(dir.path())) {
+        if (DirectoryExists(dir / name)) {
+            moved = name;
+        } else {
+            files.push_back(dir / name);
+        }
+    }
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(ReadFile(dir / (moved + "\\inside")), "kept\n");
+    int torn = 0;
+    EXPECT_EQ(Numbers(files, torn), Range(0, 10));
+    EXPECT_EQ(torn, 0);
+    Figure("directory as log name at start: 10 calls returned 0, moved to %s, 10 lines found in %d file(s)",
+           moved.c_str(), static_cast<int>(files.size()));
+}
+
+TEST_F(Faults, DirectoryNamedLikeTheLogFileAfterAChangeOfPath) {
+    dll.SetPrintOptions(Channel().c_str(), (dir / "a\\net").c_str(), 0);
+    dll.SetLogLevel(Channel().c_str(), 6);
+    EXPECT_EQ(WriteRecords(0, 5), 0);
+    // Only the channel's first pass moves a file aside: under the new path
+    // the directory stays, and the records take the fallback name.
+    ASSERT_TRUE(CreateDirectoryA((dir / "b").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((dir / "b\\net.log").c_str(), nullptr));
+    dll.SetPrintOptions(Channel().c_str(), (dir / "b\\net").c_str(), 0);
+    EXPECT_EQ(WriteRecords(5, 10), 0);
+    EXPECT_TRUE(DirectoryExists(dir / "b\\net.log"));
+    int torn = 0;
+    EXPECT_EQ(Numbers({dir / "a\\net.log"}, torn), Range(0, 5));
+    EXPECT_EQ(Numbers({dir / "b\\net0.log"}, torn), Range(5, 10));
+    EXPECT_EQ(torn, 0);
+    Figure("directory as log name after a path change: 15 calls returned 0, 10 of 10 lines in the fallback");
+}
+
+}  // namespace
+}  // namespace TaquilTest

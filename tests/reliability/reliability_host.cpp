@@ -1,0 +1,108 @@
+// A second host process for the process tests. It loads Taquil.dll from
+// its own folder as any host does, and does one of:
+//   write <channel> <path> <size_kb> <count> <writer> <start-event>
+//       waits for the event, then writes records <writer> 0..count-1
+//   crash <av|terminate> <channel> <path> <count>
+//       writes records 0..count-1 of writer 0, then dies without unloading
+//   hold <write|read> <file> <ready-event> <release-event>
+//       holds the file open (for writing, sharing reading; or for reading,
+//       sharing reading and writing but not deletion) until released
+//   wait <release-event>
+//       does nothing until released: a child that inherits handles
+// The exit code is 0 when every call returned 0 and the events came.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "record_lines.h"
+#include "support/taquil_dll.h"
+
+namespace {
+
+using TaquilTest::Payload;
+using TaquilTest::TaquilDll;
+
+constexpr DWORD kEventTimeoutMs = 60000;
+// A limit that the crash test never reaches: all its records in one file.
+constexpr int kOneFileKb = 4096;
+
+bool WaitFor(const char* event_name) {
+    HANDLE event = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, event_name);
+    if (event == nullptr) return false;
+    const bool came = WaitForSingleObject(event, kEventTimeoutMs) == WAIT_OBJECT_0;
+    CloseHandle(event);
+    return came;
+}
+
+bool Signal(const char* event_name) {
+    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, event_name);
+    if (event == nullptr) return false;
+    const bool set = SetEvent(event) != 0;
+    CloseHandle(event);
+    return set;
+}
+
+// Writes records 0..count-1 of `writer`; returns the calls that failed.
+int WriteRecords(TaquilDll& dll, const char* channel, int writer, int count) {
+    int failed = 0;
+    for (int seq = 0; seq < count; ++seq) {
+        if (dll.Write(4, channel, "reliability_host.cpp", seq, "%s", Payload(writer, seq).c_str()) != 0) ++failed;
+    }
+    return failed;
+}
+
+int Write(char** argv) {
+    TaquilDll dll;
+    if (!dll.ok()) return 10;
+    const char* channel = argv[0];
+    dll.SetPrintOptions(channel, argv[1], std::atoi(argv[2]));
+    dll.SetLogLevel(channel, 6);
+    if (!WaitFor(argv[5])) return 11;
+    return WriteRecords(dll, channel, std::atoi(argv[4]), std::atoi(argv[3])) == 0 ? 0 : 12;
+}
+
+int Crash(char** argv) {
+    TaquilDll dll;
+    if (!dll.ok()) return 10;
+    const char* channel = argv[1];
+    dll.SetPrintOptions(channel, argv[2], kOneFileKb);
+    dll.SetLogLevel(channel, 6);
+    if (WriteRecords(dll, channel, 0, std::atoi(argv[3])) != 0) return 12;
+    std::fflush(nullptr);
+    if (std::strcmp(argv[0], "av") == 0) {
+        // Wine ends a process on an unhandled access violation; Windows
+        // would show no dialog either, the error mode says so.
+        SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);
+        *static_cast<volatile int*>(nullptr) = 1;
+    }
+    TerminateProcess(GetCurrentProcess(), 9);
+    return 13;
+}
+
+int Hold(char** argv) {
+    const bool for_writing = std::strcmp(argv[0], "write") == 0;
+    HANDLE file = for_writing
+                      ? CreateFileA(argv[1], GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr)
+                      : CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 20;
+    const bool released = Signal(argv[2]) && WaitFor(argv[3]);
+    CloseHandle(file);
+    return released ? 0 : 21;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "write" && argc == 8) return Write(argv + 2);
+    if (mode == "crash" && argc == 6) return Crash(argv + 2);
+    if (mode == "hold" && argc == 6) return Hold(argv + 2);
+    if (mode == "wait" && argc == 3) return WaitFor(argv[2]) ? 0 : 31;
+    std::fprintf(stderr, "reliability_host: bad arguments\n");
+    return 2;
+}
