@@ -4,7 +4,50 @@
 
 namespace Taquil {
 
-void ReadSystemLocalTime(LocalTime& now) {
+namespace {
+
+// A 64-bit load and store that is one instruction on i686: readers never
+// see half of a refresh.
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the cache word must be lock-free");
+
+constexpr uint64_t kMinuteMask = (uint64_t{1} << 48) - 1;
+// 32-bit, so that the arithmetic within a minute stays 32-bit.
+constexpr uint32_t kTicksPerMs = kTicksPerMillisecond;
+constexpr uint32_t kTicksPerSecond = 1000 * kTicksPerMs;
+constexpr uint32_t kMinutesPerDay = 24 * 60;
+// Days from 1 January 1601 to 1 January 1970, and from 1 March of the year
+// 0 to 1 January 1970: the civil-date arithmetic counts from the latter.
+constexpr int32_t kDaysFrom1601To1970 = 134774;
+constexpr int32_t kDaysFromYear0March = 719468;
+constexpr int32_t kDaysPer400Years = 146097;
+
+// Fills every field from the minute since 1601 and the ticks within it.
+void FieldsOf(uint32_t minute, uint32_t ticks_within, LocalTime& out) {
+    const int32_t z = static_cast<int32_t>(minute / kMinutesPerDay) - kDaysFrom1601To1970 + kDaysFromYear0March;
+    const int32_t era = z / kDaysPer400Years;
+    const int32_t day_of_era = z - era * kDaysPer400Years;
+    const int32_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const int32_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const int32_t month_from_march = (5 * day_of_year + 2) / 153;
+    const int32_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
+    out.year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    out.month = month;
+    out.day = day_of_year - (153 * month_from_march + 2) / 5 + 1;
+    const uint32_t minute_of_day = minute % kMinutesPerDay;
+    out.hour = static_cast<int32_t>(minute_of_day / 60);
+    out.minute = static_cast<int32_t>(minute_of_day % 60);
+    out.second = static_cast<int32_t>(ticks_within / kTicksPerSecond);
+    out.millisecond = static_cast<int32_t>(ticks_within % kTicksPerSecond / kTicksPerMs);
+}
+
+uint64_t SystemUtcTicks() {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+void SystemLocalTime(LocalTime& now) {
     SYSTEMTIME st;
     GetLocalTime(&st);
     now.year = st.wYear;
@@ -14,6 +57,71 @@ void ReadSystemLocalTime(LocalTime& now) {
     now.minute = st.wMinute;
     now.second = st.wSecond;
     now.millisecond = st.wMilliseconds;
+}
+
+// GetLocalTime converts through the time-zone settings at every call,
+// about 300 ns under Wine; the UTC clock it reads costs less than half.
+LocalTimeCache g_system_clock(SystemUtcTicks, SystemLocalTime);
+
+}  // namespace
+
+void ReadSystemLocalTime(LocalTime& now) { g_system_clock.Read(now); }
+
+void LocalTimeFromTicks(uint64_t ticks, LocalTime& out) {
+    const uint64_t minute = ticks / kTicksPerMinute;
+    FieldsOf(static_cast<uint32_t>(minute), static_cast<uint32_t>(ticks - minute * kTicksPerMinute), out);
+}
+
+uint64_t TicksFromLocalTime(const LocalTime& time) {
+    const int32_t year = time.year - (time.month <= 2 ? 1 : 0);
+    const int32_t era = year / 400;
+    const int32_t year_of_era = year - era * 400;
+    const int32_t day_of_year = (153 * (time.month + (time.month > 2 ? -3 : 9)) + 2) / 5 + time.day - 1;
+    const int32_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    const int64_t days = int64_t{era} * kDaysPer400Years + day_of_era - kDaysFromYear0March + kDaysFrom1601To1970;
+    const int64_t minutes = days * kMinutesPerDay + time.hour * 60 + time.minute;
+    return static_cast<uint64_t>(minutes) * kTicksPerMinute +
+           static_cast<uint64_t>(time.second) * kTicksPerSecond +
+           static_cast<uint64_t>(time.millisecond) * kTicksPerMillisecond;
+}
+
+void LocalTimeCache::Read(LocalTime& now) {
+    for (;;) {
+        const uint64_t utc = utc_();
+        const uint64_t known = minute_and_offset_.load(std::memory_order_acquire);
+        const uint64_t minute = known & kMinuteMask;
+        const uint64_t minute_start = minute * kTicksPerMinute;
+        if (known != 0 && utc >= minute_start && utc - minute_start < kTicksPerMinute) {
+            const int64_t offset = static_cast<int16_t>(known >> 48);
+            FieldsOf(static_cast<uint32_t>(static_cast<int64_t>(minute) + offset),
+                     static_cast<uint32_t>(utc - minute_start), now);
+            return;
+        }
+        Refresh();
+    }
+}
+
+// Reads the offset for the present UTC minute. Threads that refresh at
+// the same time store the same word.
+void LocalTimeCache::Refresh() {
+    for (;;) {
+        const uint64_t before = utc_();
+        LocalTime local;
+        local_(local);
+        const uint64_t after = utc_();
+        const uint64_t minute = before / kTicksPerMinute;
+        // Across a minute's end the offset may have changed in between.
+        if (after / kTicksPerMinute != minute) continue;
+        // The local reading, cut to milliseconds, lies between `before` and
+        // `after` plus a whole number of minutes: round to that number.
+        const int64_t difference = static_cast<int64_t>(TicksFromLocalTime(local)) - static_cast<int64_t>(before);
+        const int64_t half = static_cast<int64_t>(kTicksPerMinute / 2);
+        const int64_t offset =
+            (difference >= 0 ? difference + half : difference - half) / static_cast<int64_t>(kTicksPerMinute);
+        minute_and_offset_.store((static_cast<uint64_t>(static_cast<uint16_t>(offset)) << 48) | minute,
+                                 std::memory_order_release);
+        return;
+    }
 }
 
 }  // namespace Taquil

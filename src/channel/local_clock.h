@@ -2,13 +2,48 @@
 // own to give the writer a date, a change of day or midnight.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "channel/line_format.h"
 
 namespace Taquil {
 
 using LocalClock = void (*)(LocalTime& now);
 
-// The system's local clock (GetLocalTime).
+// The system's local clock: what GetLocalTime gives, read for less.
 void ReadSystemLocalTime(LocalTime& now);
+
+// FILETIME ticks: 100 ns since 1 January 1601.
+constexpr uint64_t kTicksPerMillisecond = 10000;
+constexpr uint64_t kTicksPerMinute = 60 * 1000 * kTicksPerMillisecond;
+
+// Calendar fields of a tick count and back, in the proleptic Gregorian
+// calendar from 1601, as FileTimeToSystemTime and SystemTimeToFileTime
+// count them. Plain arithmetic, for dates before the year 9000.
+void LocalTimeFromTicks(uint64_t ticks, LocalTime& out);
+uint64_t TicksFromLocalTime(const LocalTime& time);
+
+// Local time as the UTC time plus the local offset, which is read from
+// the local clock once a UTC minute: offsets are whole minutes and change
+// only at whole minutes, so within one UTC minute the sum is what the
+// local clock itself would give. Safe for any number of threads.
+class LocalTimeCache {
+public:
+    using UtcClock = uint64_t (*)();
+
+    constexpr LocalTimeCache(UtcClock utc, LocalClock local) : utc_(utc), local_(local) {}
+
+    void Read(LocalTime& now);
+
+private:
+    void Refresh();
+
+    UtcClock utc_;
+    LocalClock local_;
+    // The UTC minute whose offset is known in the low 48 bits, the offset
+    // in minutes in the high 16; 0 before the first reading.
+    std::atomic<uint64_t> minute_and_offset_{0};
+};
 
 }  // namespace Taquil
