@@ -148,6 +148,12 @@ int Main(int argc, char** argv) {
             row("spdlog mt, flush per record", {spdlog_mt}, 1, kWrittenRecords);
         }
 
+        // What the platform itself gives four writers on four files.
+        std::vector<RecordSink*> four_floors;
+        for (int t = 0; t < 4; ++t) {
+            four_floors.push_back(keep(std::make_unique<FloorSink>(temp + "floor" + std::to_string(t) + ".log")));
+        }
+        row("floor 4 threads, 4 files", four_floors, 4, kThreadedRecords);
         std::vector<RecordSink*> four;
         for (int t = 0; t < 4; ++t) four.push_back(channel(*dll, "thrd" + std::to_string(t), temp, kNoSizeLimitKb));
         row("Taquil 4 threads, 4 channels", four, 4, kThreadedRecords);

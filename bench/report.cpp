@@ -133,6 +133,8 @@ void PrintGoals(const std::vector<Workload>& rows) {
     }
     Goal(rows, "4", "4 threads on 4 channels: throughput / one thread's", written,
          "Taquil 4 threads, 4 channels", false, 3.0);
+    Goal(rows, "ref", "the floor's own: 4 threads on 4 files / one thread", floor, "floor 4 threads, 4 files", false,
+         3.0);
     Goal(rows, "4", "4 threads on 1 channel: spdlog mt's cost / Taquil's", "spdlog mt 4 threads, 1 logger",
          "Taquil 4 threads, 1 channel", false, 1.0);
     Goal(rows, "5", "20 KiB limit with its rotations / no size limit", "Taquil written, 20 KiB (rotating)", written,
