@@ -4,38 +4,152 @@
 
 namespace Taquil {
 
+namespace {
+
+constexpr size_t kInitialSlots = 64;
+// Memory is mapped and protected by whole pages of at least this size.
+constexpr uintptr_t kPageSize = 4096;
+
+uint32_t RotateLeft(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
+
+// The four bytes at `p`, in memory order from the low byte.
+uint32_t LoadWord(const char* p) {
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+bool SameBytes(const char* a, const char* b, size_t length) {
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        if (LoadWord(a + i) != LoadWord(b + i)) return false;
+    }
+    for (; i < length; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ChannelRegistry::Table::Table(size_t capacity)
+    : mask(capacity - 1), slots(new std::atomic<Entry*>[capacity]) {
+    for (size_t i = 0; i < capacity; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
+}
+
+ChannelRegistry::ChannelRegistry() {
+    tables_.push_back(std::make_unique<Table>(kInitialSlots));
+    table_.store(tables_.back().get(), std::memory_order_release);
+}
+
 ChannelRegistry& ChannelRegistry::Instance() {
     static ChannelRegistry registry;
     return registry;
 }
 
-LogChannel* ChannelRegistry::GetChannel(const char* name) {
-    const std::string_view key(name);
-    std::lock_guard<std::recursive_mutex> guard(registry_lock);
-    auto found = channels.find(key);
-    if (found != channels.end()) return found->second.channel;
+// The length and hash of a name, four bytes at a time: a name is looked up
+// at every Log call, and a byte loop costs more than the rest of the
+// lookup. A word read may pass the NUL by up to three bytes, but never
+// into the next page, where it could fault; near a page's end the bytes
+// are read one by one.
+ChannelRegistry::NameKey ChannelRegistry::ScanName(const char* name) {
+    constexpr uint32_t kOnes = 0x01010101u;
+    constexpr uint32_t kHighs = 0x80808080u;
+    uint32_t hash = 0x811C9DC5u;
+    size_t length = 0;
+    for (;;) {
+        const char* p = name + length;
+        uint32_t word = 0;
+        if ((reinterpret_cast<uintptr_t>(p) & (kPageSize - 1)) <= kPageSize - 4) {
+            word = LoadWord(p);
+        } else {
+            for (int i = 0; i < 4 && p[i] != '\0'; ++i) word |= uint32_t{static_cast<unsigned char>(p[i])} << (8 * i);
+        }
+        // The lowest byte that is zero sets its high bit here; bytes above
+        // it may be marked falsely, never bytes below.
+        const uint32_t zeros = (word - kOnes) & ~word & kHighs;
+        if (zeros != 0) {
+            const int kept = __builtin_ctz(zeros) / 8;
+            if (kept > 0) hash = RotateLeft(hash, 5) ^ (word & (0xFFFFFFFFu >> (32 - 8 * kept)));
+            length += static_cast<size_t>(kept);
+            break;
+        }
+        hash = RotateLeft(hash, 5) ^ word;
+        length += 4;
+    }
+    // Spread every bit over the slot index (the finaliser of MurmurHash3).
+    hash ^= static_cast<uint32_t>(length);
+    hash ^= hash >> 16;
+    hash *= 0x85EBCA6Bu;
+    hash ^= hash >> 13;
+    hash *= 0xC2B2AE35u;
+    hash ^= hash >> 16;
+    return NameKey{length, hash};
+}
 
-    std::unique_ptr<char[]> copy(new char[key.size() + 1]);
-    std::memcpy(copy.get(), name, key.size() + 1);
-    std::unique_ptr<LogChannel> channel(new LogChannel);
-    const std::string_view own_key(copy.get(), key.size());
-    channels.emplace(own_key, Entry{std::move(copy), channel.get()});
-    return channel.release();
+ChannelRegistry::Entry* ChannelRegistry::Find(const Table& table, NameKey key, const char* name) {
+    for (size_t i = key.hash & table.mask;; i = (i + 1) & table.mask) {
+        Entry* entry = table.slots[i].load(std::memory_order_acquire);
+        if (entry == nullptr) return nullptr;
+        if (entry->hash == key.hash && entry->length == key.length &&
+            SameBytes(entry->name.get(), name, key.length)) {
+            return entry;
+        }
+    }
+}
+
+void ChannelRegistry::Place(Table& table, Entry* entry) {
+    size_t i = entry->hash & table.mask;
+    while (table.slots[i].load(std::memory_order_relaxed) != nullptr) i = (i + 1) & table.mask;
+    table.slots[i].store(entry, std::memory_order_release);
+}
+
+LogChannel* ChannelRegistry::GetChannel(const char* name) {
+    const NameKey key = ScanName(name);
+    if (Entry* known = Find(*table_.load(std::memory_order_acquire), key, name)) return known->channel;
+
+    std::lock_guard<std::recursive_mutex> guard(registry_lock);
+    Table* table = tables_.back().get();
+    if (Entry* known = Find(*table, key, name)) return known->channel;
+
+    // Room is made first, so that a failed allocation leaves every table
+    // and list as it was.
+    entries_.reserve(entries_.size() + 1);
+    std::unique_ptr<Table> grown;
+    const size_t capacity = table->mask + 1;
+    if ((entries_.size() + 1) * 2 > capacity) {
+        tables_.reserve(tables_.size() + 1);
+        grown = std::make_unique<Table>(capacity * 2);
+    }
+    std::unique_ptr<Entry> entry(new Entry{key.hash, key.length, std::unique_ptr<char[]>(new char[key.length + 1]),
+                                           nullptr});
+    std::memcpy(entry->name.get(), name, key.length + 1);
+    entry->channel = new LogChannel;
+
+    if (grown) {
+        for (const std::unique_ptr<Entry>& e : entries_) Place(*grown, e.get());
+        table = grown.get();
+        tables_.push_back(std::move(grown));
+    }
+    Place(*table, entry.get());
+    table_.store(table, std::memory_order_release);
+    entries_.push_back(std::move(entry));
+    return entries_.back()->channel;
 }
 
 void ChannelRegistry::SetLogLevelAll(int32_t level) {
     std::lock_guard<std::recursive_mutex> guard(registry_lock);
-    for (auto& entry : channels) entry.second.channel->level.store(level, std::memory_order_relaxed);
+    for (auto& entry : entries_) entry->channel->level.store(level, std::memory_order_relaxed);
 }
 
 void ChannelRegistry::EnableConciseModeAll(uint8_t enable) {
     std::lock_guard<std::recursive_mutex> guard(registry_lock);
-    for (auto& entry : channels) entry.second.channel->concise.store(enable, std::memory_order_relaxed);
+    for (auto& entry : entries_) entry->channel->concise.store(enable, std::memory_order_relaxed);
 }
 
 size_t ChannelRegistry::ChannelCount() {
     std::lock_guard<std::recursive_mutex> guard(registry_lock);
-    return channels.size();
+    return entries_.size();
 }
 
 // Runs at unload or process end. The channels stay allocated, but their
@@ -43,8 +157,8 @@ size_t ChannelRegistry::ChannelCount() {
 // A channel whose lock is held (its thread ended at process exit inside a
 // record) keeps its file; the system closes it.
 ChannelRegistry::~ChannelRegistry() {
-    for (auto& entry : channels) {
-        LogChannel* channel = entry.second.channel;
+    for (auto& entry : entries_) {
+        LogChannel* channel = entry->channel;
         std::unique_lock<std::recursive_mutex> lock(channel->channel_lock, std::try_to_lock);
         if (!lock.owns_lock()) continue;
         if (channel->file != INVALID_HANDLE_VALUE) {

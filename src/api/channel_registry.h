@@ -2,11 +2,12 @@
 // ever added; channels live until the process ends.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "channel/log_channel.h"
 
@@ -26,21 +27,45 @@ public:
 
     size_t ChannelCount();
 
-    ChannelRegistry() = default;
+    ChannelRegistry();
     ~ChannelRegistry();
     ChannelRegistry(const ChannelRegistry&) = delete;
     ChannelRegistry& operator=(const ChannelRegistry&) = delete;
 
 private:
+    // Written once, before it is published in a table, and never changed.
     struct Entry {
-        std::unique_ptr<char[]> name;  // the key's bytes; the key views them
+        uint32_t hash;
+        size_t length;
+        std::unique_ptr<char[]> name;  // the registry's own copy
         LogChannel* channel;
     };
 
-    // Keyed by a view of the entry's own copy of the name, so that a lookup
-    // needs no copy and no allocation.
-    std::unordered_map<std::string_view, Entry> channels;
+    // Open addressing over a power-of-two number of slots, at most half
+    // full. A slot goes from null to an entry once.
+    struct Table {
+        explicit Table(size_t capacity);
+        size_t mask;
+        std::unique_ptr<std::atomic<Entry*>[]> slots;
+    };
+
+    struct NameKey {
+        size_t length;
+        uint32_t hash;
+    };
+
+    static NameKey ScanName(const char* name);
+    static Entry* Find(const Table& table, NameKey key, const char* name);
+    static void Place(Table& table, Entry* entry);
+
+    // Looked up without the lock: the common case, a name already known.
+    std::atomic<Table*> table_{nullptr};
+    // Guards `entries_`, `tables_` and every insertion.
     std::recursive_mutex registry_lock;
+    std::vector<std::unique_ptr<Entry>> entries_;
+    // Every table made, the current one last. A reader may still be probing
+    // an older one, so none is freed before the registry.
+    std::vector<std::unique_ptr<Table>> tables_;
 };
 
 }  // namespace Taquil
