@@ -6,9 +6,10 @@ namespace Taquil {
 
 namespace {
 
-// Fallback names tried in one open while each is held by another writer;
-// enough for several processes sharing one path.
-constexpr int kMaxFallbacksPerOpen = 8;
+// Fallback names tried in one open while each is held by another writer:
+// more than the processes that ever share one path, so that none of them
+// loses a record for want of a free name. Each try is one CreateFileA.
+constexpr int kMaxFallbacksPerOpen = 1000;
 
 struct OpenedFile {
     HANDLE handle;

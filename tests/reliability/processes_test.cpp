@@ -103,40 +103,47 @@ protected:
     TempDir dir;
 };
 
-TEST_F(Processes, FourHostsOnOnePathLoseNothing) {
-    constexpr int kHosts = 4;
-    constexpr int kRecords = 2000;
-    const std::string channel = Channel();
-    Event start;
-    std::vector<std::unique_ptr<HostProcess>> hosts;
-    for (int w = 0; w < kHosts; ++w) {
-        // A limit that no host reaches, so that each keeps one file.
-        hosts.push_back(std::make_unique<HostProcess>("write " + channel + " " + Quote(dir / "net") + " 4096 " +
-                                                      std::to_string(kRecords) + " " + std::to_string(w) + " " +
-                                                      start.name()));
-        ASSERT_TRUE(hosts.back()->started());
-    }
-    // Every host loads the DLL and sets its options before the start.
-    Sleep(1500);
-    start.Set();
-    for (auto& host : hosts) EXPECT_EQ(host->Wait(), 0u);
+TEST_F(Processes, HostsOnOnePathLoseNothing) {
+    // Four hosts, and more hosts than one open used to try fallback names.
+    struct Case { int hosts; int records; };
+    for (const Case c : {Case{4, 2000}, Case{16, 1000}}) {
+        SCOPED_TRACE(std::to_string(c.hosts) + " hosts");
+        TempDir own;
+        const std::string channel = Channel() + std::to_string(c.hosts);
+        Event start;
+        std::vector<std::unique_ptr<HostProcess>> hosts;
+        for (int w = 0; w < c.hosts; ++w) {
+            // A limit that no host reaches, so that each keeps one file.
+            hosts.push_back(std::make_unique<HostProcess>("write " + channel + " " + Quote(own / "net") + " 4096 " +
+                                                          std::to_string(c.records) + " " + std::to_string(w) + " " +
+                                                          start.name()));
+            ASSERT_TRUE(hosts.back()->started());
+        }
+        // Every host loads the DLL and sets its options before the start.
+        Sleep(1500);
+        start.Set();
+        for (auto& host : hosts) EXPECT_EQ(host->Wait(), 0u);
 
-    // The main file and the fallbacks net0.log, net1.log, ...; nothing else.
-    std::vector<std::string> files;
-    for (const std::string& name : ListDirectory(dir.path())) {
-        const bool fallback = name.size() > 7 && name.compare(0, 3, "net") == 0 &&
-                              name.compare(name.size() - 4, 4, ".log") == 0 &&
-                              name.find_first_not_of("0123456789", 3) == name.size() - 4;
-        EXPECT_TRUE(name == "net.log" || fallback) << name;
-        files.push_back(dir / name);
+        // The main file and the fallbacks net0.log, net1.log, ...; and, when
+        // a host was done before another began, the main file moved aside
+        // by the later one's first open. Nothing else.
+        std::vector<std::string> files;
+        for (const std::string& name : ListDirectory(own.path())) {
+            const bool fallback = name.size() > 7 && name.compare(0, 3, "net") == 0 &&
+                                  name.compare(name.size() - 4, 4, ".log") == 0 &&
+                                  name.find_first_not_of("0123456789", 3) == name.size() - 4;
+            const bool moved_aside = name.compare(0, 8, "net.log_") == 0;
+            EXPECT_TRUE(name == "net.log" || fallback || moved_aside) << name;
+            files.push_back(own / name);
+        }
+        Sequences sequences(c.hosts);
+        int torn = 0;
+        ReadRecords(files, channel, sequences, torn);
+        EXPECT_EQ(torn, 0);
+        EXPECT_EQ(sequences.CheckExact(c.records), "");
+        Figure("processes: %d lines written by %d hosts, %d found whole in %d files, %d torn", c.hosts * c.records,
+               c.hosts, sequences.Found(), static_cast<int>(files.size()), torn);
     }
-    Sequences sequences(kHosts);
-    int torn = 0;
-    ReadRecords(files, channel, sequences, torn);
-    EXPECT_EQ(torn, 0);
-    EXPECT_EQ(sequences.CheckExact(kRecords), "");
-    Figure("processes: %d lines written by %d hosts, %d found whole in %d files, %d torn", kHosts * kRecords,
-           kHosts, sequences.Found(), static_cast<int>(files.size()), torn);
 }
 
 TEST_F(Processes, FileHeldForWritingSendsEveryRecordToTheFallback) {
