@@ -165,7 +165,8 @@ TEST(DayChange, WithSizeLimitFilesRotateBySizeOnly) {
         misnamed += files[i].path.compare(files[i].path.size() - expected.size(), expected.size(), expected) != 0;
     }
     EXPECT_EQ(misnamed, 0);
-    EXPECT_EQ(spanning, 1);
+    // One file holds both days, unless a rotation fell on midnight itself.
+    EXPECT_LE(spanning, 1);
     int found = 0;
     int torn = 0;
     ExpectWholeAndInTimeOrder(files, found, torn);

@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "record_lines.h"
@@ -83,6 +85,67 @@ TEST_F(Faults, DirectoryRemovedWhileWritingThenBackAgain) {
     EXPECT_EQ(found, Range(20, 10));
     Figure("directory removed: 30 calls returned 0, 10 lines while it was missing were dropped, "
            "%d of 10 lines after its return found in %s", static_cast<int>(found.size()), names[0].c_str());
+}
+
+TEST_F(Faults, DirectoryRemovedUnderAWritingThread) {
+    const std::string logs = dir / "logs";
+    dll.SetPrintOptions(Channel().c_str(), (logs + "\\net").c_str(), 0);
+    dll.SetLogLevel(Channel().c_str(), 6);
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::atomic<int> failed{0};
+    std::thread writer([&] {
+        for (int seq = 0; !stop; ++seq) {
+            failed += WriteRecords(seq, 1);
+            written = seq + 1;
+            Sleep(1);
+        }
+    });
+    while (written < 20) Sleep(1);
+    // Let the channel go and remove the directory before the writer opens
+    // its file again; try until the removal wins.
+    int attempts = 0;
+    while (DirectoryExists(logs) && attempts < 500) {
+        ++attempts;
+        dll.SetPrintOptions(Channel().c_str(), (logs + "\\net").c_str(), 0);
+        RemoveTree(logs);
+    }
+    ASSERT_FALSE(DirectoryExists(logs)) << attempts << " attempts";
+    const int missing_from = written;
+    Sleep(50);
+    ASSERT_TRUE(CreateDirectoryA(logs.c_str(), nullptr));
+    const int back_from = written;
+    // The writer finds the directory again by itself.
+    const DWORD start = GetTickCount();
+    while (ListDirectory(logs).empty() && GetTickCount() - start < 10000) Sleep(10);
+    Sleep(200);
+    stop = true;
+    writer.join();
+    EXPECT_EQ(failed.load(), 0);
+
+    // What came after the directory's return: the newest records, whole,
+    // unbroken, in the fallback file and its backups.
+    const std::vector<std::string> names = ListDirectory(logs);
+    ASSERT_FALSE(names.empty());
+    std::vector<std::string> files;
+    std::string current;
+    for (const std::string& name : names) {
+        if (name.find(".log_") == std::string::npos) current = logs + "\\" + name;
+    }
+    ASSERT_FALSE(current.empty());
+    const std::string stem = current.substr(logs.size() + 1, current.size() - logs.size() - 5);
+    files = BackupsByAge(logs + "\\", stem);
+    files.push_back(current);
+    Sequences sequences(1);
+    int torn = 0;
+    ReadRecords(files, Channel(), sequences, torn);
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(sequences.CheckNewest(written), "");
+    EXPECT_GE(sequences.Found(), written - back_from - 1);
+    Figure("directory removed under a writing thread after %d attempts: %d calls returned 0, the directory "
+           "went at record %d and came back at %d; %d newest lines found in %s and %d backups, %d torn",
+           attempts, written.load(), missing_from, back_from, sequences.Found(), stem.c_str(),
+           static_cast<int>(files.size()) - 1, torn);
 }
 
 TEST_F(Faults, PathOnAMissingDriveWritesNothingAndRecovers) {

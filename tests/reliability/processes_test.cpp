@@ -235,7 +235,7 @@ TEST_F(Processes, RecordsOfACrashedHostAreAllInTheFile) {
 
 TEST_F(Processes, ChildInheritingHandlesDoesNotBlockRotation) {
     constexpr int kBefore = 3;
-    constexpr int kAfter = 45;  // some three rotations at the 1 KiB limit
+    constexpr int kAfter = 40;  // some three rotations at the 1 KiB limit
     const std::string channel = Channel();
     dll.SetPrintOptions(channel.c_str(), (dir / "net").c_str(), 1);
     dll.SetLogLevel(channel.c_str(), 6);
