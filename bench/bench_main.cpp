@@ -105,8 +105,10 @@ int Main(int argc, char** argv) {
             return owned.back().get();
         };
         std::vector<Workload> rows;
-        auto row = [&rows](std::string name, std::vector<RecordSink*> sinks, int threads, int records) {
+        auto row = [&rows](std::string name, std::vector<RecordSink*> sinks, int threads, int records,
+                           bool contended = false) {
             Workload w;
+            w.contended = contended;
             w.name = std::move(name);
             w.sinks = std::move(sinks);
             w.threads = threads;
@@ -157,10 +159,11 @@ int Main(int argc, char** argv) {
         std::vector<RecordSink*> four;
         for (int t = 0; t < 4; ++t) four.push_back(channel(*dll, "thrd" + std::to_string(t), temp, kNoSizeLimitKb));
         row("Taquil 4 threads, 4 channels", four, 4, kThreadedRecords);
-        row("Taquil 4 threads, 1 channel", {channel(*dll, "share", temp, kNoSizeLimitKb)}, 4, kThreadedRecords);
+        row("Taquil 4 threads, 1 channel", {channel(*dll, "share", temp, kNoSizeLimitKb)}, 4, kThreadedRecords,
+            true);
         if (spdlog_mt != nullptr) {
             RecordSink* shared = keep(MakeSpdlogSink(temp + "spd4t.log", true));
-            row("spdlog mt 4 threads, 1 logger", {shared}, 4, kThreadedRecords);
+            row("spdlog mt 4 threads, 1 logger", {shared}, 4, kThreadedRecords, true);
         }
 
         std::vector<std::unique_ptr<TaquilDll>> copies;
@@ -193,18 +196,31 @@ int Main(int argc, char** argv) {
             }
         } else {
             const uint64_t floor_before = FileBytes(floor_path);
-            for (int round = 0; round < options.rounds; ++round) {
-                double floor_ns = 0;
-                for (Workload& w : rows) {
-                    Run(w, w.records / 10, MarkPoint{nullptr, 0});
-                    const double ns = Run(w, w.records, MarkPoint{nullptr, 0}) * 1e9 / w.records;
-                    if (&w == &rows[0]) floor_ns = ns;
-                    w.ns_per_record.push_back(ns);
-                    w.floor_ratio.push_back(ns / floor_ns);
+            int floor_runs = 0;
+            // Rows whose threads contend for one lock run after all the
+            // others: under Wine, contention leaves later uncontended work
+            // of the process slower, which would blur every row after it.
+            // Each phase measures the floor again for its ratios.
+            for (bool contended : {false, true}) {
+                for (int round = 0; round < options.rounds; ++round) {
+                    double floor_ns = 0;
+                    for (Workload& w : rows) {
+                        const bool is_floor = &w == &rows[0];
+                        if (!is_floor && w.contended != contended) continue;
+                        Run(w, w.records / 10, MarkPoint{nullptr, 0});
+                        const double ns = Run(w, w.records, MarkPoint{nullptr, 0}) * 1e9 / w.records;
+                        if (is_floor) {
+                            floor_ns = ns;
+                            ++floor_runs;
+                            if (contended) continue;
+                        }
+                        w.ns_per_record.push_back(ns);
+                        w.floor_ratio.push_back(ns / floor_ns);
+                    }
                 }
             }
             const double line_bytes = static_cast<double>(FileBytes(floor_path) - floor_before) /
-                                      (options.rounds * (kWrittenRecords + kWrittenRecords / 10));
+                                      (floor_runs * (kWrittenRecords + kWrittenRecords / 10));
             if (options.syscalls != nullptr) ReadSyscallCounts(options.syscalls, kMarkRecords, rows);
             PrintTable(rows, options.rounds, line_bytes);
             if (options.syscalls != nullptr) PrintSyscallNames(rows);

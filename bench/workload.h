@@ -14,6 +14,7 @@ struct Workload {
     std::vector<RecordSink*> sinks;  // thread t writes into sinks[t % size]
     int threads;
     int records;                        // per measurement, over all threads
+    bool contended = false;             // threads share one lock
     std::vector<double> ns_per_record;  // one a round
     std::vector<double> floor_ratio;    // one a round, to the floor of that round
     double syscalls = -1;               // per record, from the counting pass; -1 unknown
