@@ -7,9 +7,10 @@ namespace Taquil {
 namespace {
 
 // Fallback names tried in one open while each is held by another writer:
-// more than the processes that ever share one path, so that none of them
-// loses a record for want of a free name. Each try is one CreateFileA.
-constexpr int kMaxFallbacksPerOpen = 1000;
+// more than the processes that share one path, so that none of them loses
+// a record for want of a free name, yet a bound on what one record costs
+// (one CreateFileA a name) when every name is held.
+constexpr int kMaxFallbacksPerOpen = 64;
 
 struct OpenedFile {
     HANDLE handle;
