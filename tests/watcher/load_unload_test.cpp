@@ -43,8 +43,8 @@ bool LibraryIsLoaded() {
     return GetModuleHandleA("Taquil.dll") != nullptr;
 }
 
-TEST(LoadUnload, FiftyTimesWhileLoggingWithTheConfigurationFile) {
-    const int kRounds = 50;
+TEST(LoadUnload, AHundredTimesWhileLoggingWithTheConfigurationFile) {
+    const int kRounds = 100;
     const std::string ini = ExecutableDirectory() + "OrvaneConfig.ini";
     WriteFile(ini, "[DEBUG]\r\nloglevel=6\r\nenableconcisemode=0\r\n");
     TempDir dir;
