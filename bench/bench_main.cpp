@@ -131,9 +131,12 @@ int Main(int argc, char** argv) {
         row("Taquil written, no size limit", {channel(*dll, "plain", temp, kNoSizeLimitKb)}, 1, kWrittenRecords);
         row("Taquil written, 1 GiB limit", {channel(*dll, "sized", temp, 1024 * 1024)}, 1, kWrittenRecords);
         row("Taquil written, 20 KiB (rotating)", {channel(*dll, "rotat", temp, 20)}, 1, kWrittenRecords);
+        // The same rotation in a folder of its own, empty and crowded.
+        const std::string alone = MakeFolder(temp, "alone");
+        row("Taquil rotating, folder of its own", {channel(*dll, "alone", alone, 20)}, 1, kWrittenRecords);
         const std::string crowded = MakeFolder(temp, "crowded");
         FillWithOtherFiles(crowded, 1000);
-        row("Taquil rotating, 1000 other files", {channel(*dll, "other", crowded, 20)}, 1, kWrittenRecords);
+        row("Taquil rotating, 1000 other files", {channel(*dll, "crowd", crowded, 20)}, 1, kWrittenRecords);
 
         const std::string name16(16, 'f');
         const std::string name64(64, 'g');
@@ -172,8 +175,9 @@ int Main(int argc, char** argv) {
             std::snprintf(file, sizeof file, "TaquilGrow%d.dll", count);
             copies.push_back(LoadCopy(dll_path, temp, file));
             TaquilDll& lib = *copies.back();
-            const std::string folder = MakeFolder(temp, std::string("grow") + std::to_string(count));
-            RecordSink* written = channel(lib, "plain", folder, kNoSizeLimitKb);
+            char name[8];
+            std::snprintf(name, sizeof name, "g%04d", count % 10000);
+            RecordSink* written = channel(lib, name, temp, kNoSizeLimitKb);
             if (count > 1) lib.SetLogLevel(name16.c_str(), kInfo);
             AddChannels(lib, count, count > 1 ? 2 : 1);
             const std::string channels = std::to_string(count) + (count == 1 ? " channel" : " channels");

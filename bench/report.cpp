@@ -146,7 +146,7 @@ void PrintGoals(const std::vector<Workload>& rows) {
     Goal(rows, "6", "filtered, 10000 channels / 100 channels", "Taquil filtered, 10000 channels",
          "Taquil filtered, 100 channels", true, 1.1);
     Goal(rows, "6", "rotating, 1000 other files / none", "Taquil rotating, 1000 other files",
-         "Taquil written, 20 KiB (rotating)", true, 1.1);
+         "Taquil rotating, folder of its own", true, 1.1);
     std::printf("\n");
 }
 
