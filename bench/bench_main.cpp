@@ -39,6 +39,17 @@ constexpr int kThreadedRecords = 40000;
 constexpr int kMarkRecords = 2000;
 constexpr int kInfo = 4;
 
+// Runs a tenth of a row's records, again and again for at least 30 ms: the
+// first records after another row's work (threads ending, a burst of
+// writes) run slower for a while, longer than a few thousand records.
+void WarmUp(const Workload& w) {
+    constexpr double kWarmUpSeconds = 0.03;
+    double seconds = 0;
+    do {
+        seconds += Run(w, w.records / 10, MarkPoint{nullptr, 0});
+    } while (seconds < kWarmUpSeconds);
+}
+
 uint64_t FileBytes(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
@@ -195,7 +206,7 @@ int Main(int argc, char** argv) {
             Mark(marks, "begin", 0);
             Mark(marks, "end", 0);
             for (size_t index = 0; index < rows.size(); ++index) {
-                Run(rows[index], rows[index].records / 10, MarkPoint{nullptr, 0});
+                WarmUp(rows[index]);
                 Run(rows[index], kMarkRecords, MarkPoint{&marks, index + 1});
             }
         } else {
@@ -211,7 +222,7 @@ int Main(int argc, char** argv) {
                     for (Workload& w : rows) {
                         const bool is_floor = &w == &rows[0];
                         if (!is_floor && w.contended != contended) continue;
-                        Run(w, w.records / 10, MarkPoint{nullptr, 0});
+                        WarmUp(w);
                         const double ns = Run(w, w.records, MarkPoint{nullptr, 0}) * 1e9 / w.records;
                         if (is_floor) {
                             floor_ns = ns;
