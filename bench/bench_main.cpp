@@ -210,8 +210,10 @@ int Main(int argc, char** argv) {
                 Run(rows[index], kMarkRecords, MarkPoint{&marks, index + 1});
             }
         } else {
+            constexpr int kLineSample = 1000;
             const uint64_t floor_before = FileBytes(floor_path);
-            int floor_runs = 0;
+            Run(rows[0], kLineSample, MarkPoint{nullptr, 0});
+            const double line_bytes = static_cast<double>(FileBytes(floor_path) - floor_before) / kLineSample;
             // Rows whose threads contend for one lock run after all the
             // others: under Wine, contention leaves later uncontended work
             // of the process slower, which would blur every row after it.
@@ -226,7 +228,6 @@ int Main(int argc, char** argv) {
                         const double ns = Run(w, w.records, MarkPoint{nullptr, 0}) * 1e9 / w.records;
                         if (is_floor) {
                             floor_ns = ns;
-                            ++floor_runs;
                             if (contended) continue;
                         }
                         w.ns_per_record.push_back(ns);
@@ -234,8 +235,6 @@ int Main(int argc, char** argv) {
                     }
                 }
             }
-            const double line_bytes = static_cast<double>(FileBytes(floor_path) - floor_before) /
-                                      (floor_runs * (kWrittenRecords + kWrittenRecords / 10));
             if (options.syscalls != nullptr) ReadSyscallCounts(options.syscalls, kMarkRecords, rows);
             PrintTable(rows, options.rounds, line_bytes);
             if (options.syscalls != nullptr) PrintSyscallNames(rows);
