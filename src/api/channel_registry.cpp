@@ -7,28 +7,6 @@ namespace Taquil {
 namespace {
 
 constexpr size_t kInitialSlots = 64;
-// Memory is mapped and protected by whole pages of at least this size.
-constexpr uintptr_t kPageSize = 4096;
-
-uint32_t RotateLeft(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
-
-// The four bytes at `p`, in memory order from the low byte.
-uint32_t LoadWord(const char* p) {
-    uint32_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-bool SameBytes(const char* a, const char* b, size_t length) {
-    size_t i = 0;
-    for (; i + 4 <= length; i += 4) {
-        if (LoadWord(a + i) != LoadWord(b + i)) return false;
-    }
-    for (; i < length; ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -47,37 +25,14 @@ ChannelRegistry& ChannelRegistry::Instance() {
     return registry;
 }
 
-// The length and hash of a name, four bytes at a time: a name is looked up
-// at every Log call, and a byte loop costs more than the rest of the
-// lookup. A word read may pass the NUL by up to three bytes, but never
-// into the next page, where it could fault; near a page's end the bytes
-// are read one by one.
+// The length and hash (FNV-1a, then MurmurHash3's finaliser to spread the
+// bits over the slot index) of a name, in one pass over its bytes.
 ChannelRegistry::NameKey ChannelRegistry::ScanName(const char* name) {
-    constexpr uint32_t kOnes = 0x01010101u;
-    constexpr uint32_t kHighs = 0x80808080u;
     uint32_t hash = 0x811C9DC5u;
     size_t length = 0;
-    for (;;) {
-        const char* p = name + length;
-        uint32_t word = 0;
-        if ((reinterpret_cast<uintptr_t>(p) & (kPageSize - 1)) <= kPageSize - 4) {
-            word = LoadWord(p);
-        } else {
-            for (int i = 0; i < 4 && p[i] != '\0'; ++i) word |= uint32_t{static_cast<unsigned char>(p[i])} << (8 * i);
-        }
-        // The lowest byte that is zero sets its high bit here; bytes above
-        // it may be marked falsely, never bytes below.
-        const uint32_t zeros = (word - kOnes) & ~word & kHighs;
-        if (zeros != 0) {
-            const int kept = __builtin_ctz(zeros) / 8;
-            if (kept > 0) hash = RotateLeft(hash, 5) ^ (word & (0xFFFFFFFFu >> (32 - 8 * kept)));
-            length += static_cast<size_t>(kept);
-            break;
-        }
-        hash = RotateLeft(hash, 5) ^ word;
-        length += 4;
+    for (; name[length] != '\0'; ++length) {
+        hash = (hash ^ static_cast<unsigned char>(name[length])) * 0x01000193u;
     }
-    // Spread every bit over the slot index (the finaliser of MurmurHash3).
     hash ^= static_cast<uint32_t>(length);
     hash ^= hash >> 16;
     hash *= 0x85EBCA6Bu;
@@ -92,7 +47,7 @@ ChannelRegistry::Entry* ChannelRegistry::Find(const Table& table, NameKey key, c
         Entry* entry = table.slots[i].load(std::memory_order_acquire);
         if (entry == nullptr) return nullptr;
         if (entry->hash == key.hash && entry->length == key.length &&
-            SameBytes(entry->name.get(), name, key.length)) {
+            std::memcmp(entry->name.get(), name, key.length) == 0) {
             return entry;
         }
     }

@@ -36,6 +36,10 @@ bool FileNameExists(const char* name) {
 int32_t LogChannel::RotateLogFiles(int32_t year, int32_t month, int32_t day) {
     std::lock_guard<std::recursive_mutex> guard(channel_lock);
 
+    // With no file to move aside or rotate, a pass only counts backups and
+    // forgets the count: the reopen after a rotation needs no second search.
+    if (!pending_move_aside && !FileIsOpen()) return 0;
+
     NameBuffer current_name = {};
     NameBuffer pattern = {};
     NameBuffer prefix = {};

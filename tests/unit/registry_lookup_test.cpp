@@ -1,6 +1,6 @@
-// The registry's lock-free lookup: names read four bytes at a time at any
-// length and alignment, also right before an inaccessible page, tables that
-// grow while other threads look names up.
+// The registry's lock-free lookup: names of any length and alignment, also
+// right before an inaccessible page, tables that grow while other threads
+// look names up.
 #include "api/channel_registry.h"
 
 #include <windows.h>
