@@ -19,20 +19,8 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-scripts/install-deps.sh
-# spdlog and fmt for the comparison, strace for the count; nothing that is
-# installed already.
-missing=""
-for p in libspdlog-dev libfmt-dev strace; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    echo "Installing:$missing"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
-fi
+# spdlog and fmt for the comparison, strace for the count.
+scripts/install-deps.sh libspdlog-dev libfmt-dev strace
 
 # The benchmark needs the DLL and itself, not the test suites.
 build=${TAQUIL_BENCH_BUILD_DIR:-build-bench}

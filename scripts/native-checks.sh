@@ -10,18 +10,8 @@ build=${1:-$root/build-native}
 seconds=${FUZZ_SECONDS:-20}
 [ "$seconds" -le 30 ] || seconds=30
 
-# clang and its sanitizer and libFuzzer runtimes, installed only when missing.
-missing=""
-for p in clang libclang-rt-14-dev; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    echo "Installing:$missing"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing >/dev/null
-fi
+# clang's sanitizer and libFuzzer runtimes.
+"$root/scripts/install-deps.sh" libclang-rt-14-dev
 
 cmake -S "$root/tests/native" -B "$build" -G Ninja \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
