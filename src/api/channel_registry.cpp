@@ -25,14 +25,20 @@ ChannelRegistry& ChannelRegistry::Instance() {
     return registry;
 }
 
-// The length and hash (FNV-1a, then MurmurHash3's finaliser to spread the
-// bits over the slot index) of a name, in one pass over its bytes.
+// The length and hash of a name. The hash takes four bytes a step: a name
+// is looked up at every Log call, and a byte-by-byte hash of a long name
+// costs more than the rest of the lookup. Only the name's own bytes are read.
 ChannelRegistry::NameKey ChannelRegistry::ScanName(const char* name) {
+    const size_t length = std::strlen(name);
     uint32_t hash = 0x811C9DC5u;
-    size_t length = 0;
-    for (; name[length] != '\0'; ++length) {
-        hash = (hash ^ static_cast<unsigned char>(name[length])) * 0x01000193u;
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, name + i, sizeof word);
+        hash = (((hash << 5) | (hash >> 27)) ^ word) * 0x9E3779B1u;
     }
+    for (; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(name[i])) * 0x01000193u;
+    // Spread every bit over the slot index (MurmurHash3's finaliser).
     hash ^= static_cast<uint32_t>(length);
     hash ^= hash >> 16;
     hash *= 0x85EBCA6Bu;
