@@ -112,6 +112,43 @@ TEST_F(Exports, MessageFillsTheLineExactlyOrIsCut) {
     EXPECT_EQ(b.substr(prefix), longer.substr(0, room));
 }
 
+TEST_F(Exports, RotatesOnlyOnceTheFileIsOverTheLimit) {
+    const std::string name = Channel();
+    dll.SetPrintOptions(name.c_str(), (dir / "net").c_str(), 1);  // 1024 bytes
+    dll.SetLogLevel(name.c_str(), 6);
+    dll.Write(4, name.c_str(), "f.cpp", 1, "x");
+    const size_t header = ReadFile(dir / "net.log").size() - 1;
+    dll.Write(4, name.c_str(), "f.cpp", 1, "%s", std::string(1024 - 1 - 2 * header, 'f').c_str());
+    ASSERT_EQ(ReadFile(dir / "net.log").size(), 1024u);
+
+    dll.Write(4, name.c_str(), "f.cpp", 1, "at the limit\n");
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 1u) << "a file of exactly the limit is not rotated";
+    dll.Write(4, name.c_str(), "f.cpp", 1, "over the limit\n");
+    const std::vector<std::string> files = ListDirectory(dir.path());
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(ReadFile(dir / "net.log").substr(header), "over the limit\n");
+    EXPECT_EQ(ReadFile(dir / files[1]).size(), 1024u + header + 13);
+}
+
+TEST_F(Exports, ADroppedRecordNeitherRotatesNorWrites) {
+    const std::string name = Channel();
+    dll.SetPrintOptions(name.c_str(), (dir / "net").c_str(), 1);
+    dll.SetLogLevel(name.c_str(), 6);
+    dll.EnableConciseMode(name.c_str(), 1);
+    dll.Write(4, name.c_str(), "f.cpp", 1, "pHandle:AAAAAAAAAAAAAAAA %s\n", std::string(1100, 'a').c_str());
+    const std::string before = ReadFile(dir / "net.log");
+    ASSERT_GT(before.size(), 1024u);
+
+    EXPECT_EQ(dll.Write(4, name.c_str(), "f.cpp", 1, "pHandle:BBBBBBBBBBBBBBBB\n"), 0);
+    EXPECT_EQ(dll.Write(4, name.c_str(), "f.cpp", 1, "no handle, still dropped\n"), 0);
+    EXPECT_EQ(ReadFile(dir / "net.log"), before);
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 1u) << "dropped records do not rotate";
+
+    dll.Write(4, name.c_str(), "f.cpp", 1, "pHandle:AAAAAAAAAAAAAAAA again\n");
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 2u);
+    EXPECT_NE(ReadFile(dir / "net.log").find("again\n"), std::string::npos);
+}
+
 TEST_F(Exports, ChannelWithoutAFileStillReturnsZero) {
     const std::string name = Channel();
     CreateDirectoryA((dir / "taken.log").c_str(), nullptr);
