@@ -2,7 +2,8 @@
 # Builds Taquil and its tests and runs the whole suite under Wine.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+# The suite also needs clang's sanitizer and libFuzzer runtimes.
+scripts/install-deps.sh libclang-rt-14-dev
 build=${TAQUIL_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=ON >/dev/null
 cmake --build "$build"
