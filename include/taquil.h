@@ -19,7 +19,7 @@
 #if defined(_WIN32)
 /* The calling convention of every export: WINAPI, without windows.h. */
 #  define TAQUIL_CALL __stdcall
-#  if defined(TAQUIL_BUILDING_DLL) || defined(TAQUIL_NO_DLLIMPORT)
+#  if defined(TAQUIL_BUILDING_DLL)
      /* The DLL's module-definition file names its exports. */
 #    define TAQUIL_API
 #  else

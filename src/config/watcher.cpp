@@ -70,7 +70,6 @@ DWORD WINAPI WatchLoop(void* parameter) {
 
     if (!watcher->stop.load()) {
         if (ConfigFileExists()) ApplyConfig();
-        ++watcher->passes;
         watcher->thread.Release();
         watcher->thread.Start(WatchLoop, watcher);
         if (watcher->thread.IsStarted()) WaitForSingleObject(watcher->started, INFINITE);

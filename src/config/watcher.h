@@ -23,7 +23,6 @@ public:
 
     CSFThread thread;
     std::atomic<bool> stop;
-    std::atomic<long> passes{0};  // passes completed
     // The reference to the library taken at load for the first thread.
     std::atomic<HMODULE> first_pin{nullptr};
     // Set by a new watcher thread once it runs; its creator holds the
