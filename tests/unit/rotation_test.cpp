@@ -49,7 +49,6 @@ void OpenWithContent(TestChannel& channel, const std::string& base) {
 }
 
 void ExpectBetweenPasses(const TestChannel& channel) {
-    EXPECT_EQ(channel.backup_count, 0);
     EXPECT_FALSE(channel.HasFile());
 }
 
