@@ -34,7 +34,7 @@ bool FileNameExists(const char* name) {
 }  // namespace
 
 int32_t LogChannel::RotateLogFiles(int32_t year, int32_t month, int32_t day) {
-    std::lock_guard<std::recursive_mutex> guard(channel_lock);
+    std::lock_guard<RecursiveLock> guard(channel_lock);
 
     // With no file to move aside or rotate, a pass only counts backups and
     // forgets the count: the reopen after a rotation needs no second search.
