@@ -15,6 +15,7 @@
 #include "channel/line_format.h"
 #include "channel/size_limit.h"
 #include "config/ini_number.h"
+#include "support/crt_formatter_model.h"
 
 namespace Taquil {
 namespace {
@@ -36,7 +37,7 @@ std::unique_ptr<char[]> Exact(const std::string& text) {
 size_t Message(char* out, size_t room, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    size_t kept = FormatMessageText(out, room, format, args);
+    size_t kept = FormatMessageText(out, room, format, args, TaquilTest::CrtFormatterModel);
     va_end(args);
     return kept;
 }
