@@ -18,7 +18,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
 void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
-    std::lock_guard<std::recursive_mutex> guard(channel_lock);
+    std::lock_guard<RecursiveLock> guard(channel_lock);
     if (path == nullptr) return;
     CopyToPathField(configured_path, path);
     int32_t limit_kb = LimitKbFor(size_kb, max_file_bytes);

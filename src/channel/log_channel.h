@@ -13,6 +13,7 @@
 #include "channel/concise_filter.h"
 #include "channel/file_names.h"
 #include "channel/local_clock.h"
+#include "channel/recursive_lock.h"
 #include "channel/size_limit.h"
 
 namespace Taquil {
@@ -58,8 +59,8 @@ public:
     std::atomic<uint8_t> concise{0};
     std::atomic<int32_t> level{0};
 
-    std::recursive_mutex open_lock;
-    std::recursive_mutex channel_lock;
+    RecursiveLock open_lock;
+    RecursiveLock channel_lock;
 
     // Everything below is guarded by channel_lock.
     HANDLE file = INVALID_HANDLE_VALUE;

@@ -37,7 +37,7 @@ OpenedFile OpenForAppend(const char* name) {
 }  // namespace
 
 void LogChannel::OpenLogFile(int32_t year, int32_t month, int32_t day) {
-    std::lock_guard<std::recursive_mutex> guard(open_lock);
+    std::lock_guard<RecursiveLock> guard(open_lock);
     if (FileIsOpen() && file_year == year && file_month == month && file_day == day) return;
 
     RotateLogFiles(year, month, day);

@@ -9,7 +9,7 @@ int32_t LogChannel::WriteRecord(int32_t severity, const char* source_file, int32
                                 LocalClock clock, FileWriter write) {
     if (severity > level.load(std::memory_order_relaxed)) return 0;
 
-    std::lock_guard<std::recursive_mutex> guard(channel_lock);
+    std::lock_guard<RecursiveLock> guard(channel_lock);
 
     // One reading of the clock serves the header, the open, the rotation
     // and the reopen, so a record never straddles two dates.

@@ -147,7 +147,7 @@ bool MakeBackup(const Pass& pass, const char* from, int32_t index, BackupScan& s
 }  // namespace
 
 int32_t LogChannel::RotateLogFiles(int32_t year, int32_t month, int32_t day) {
-    std::lock_guard<std::recursive_mutex> guard(channel_lock);
+    std::lock_guard<RecursiveLock> guard(channel_lock);
 
     // With no file to move aside or rotate, a pass would only count backups
     // and forget the count: the reopen after a rotation needs no search.

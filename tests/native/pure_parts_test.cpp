@@ -16,6 +16,7 @@
 #include "channel/path_root.h"
 #include "channel/size_limit.h"
 #include "config/ini_number.h"
+#include "support/crt_formatter_model.h"
 
 namespace Taquil {
 namespace {
@@ -37,7 +38,7 @@ std::unique_ptr<char[]> Exact(const std::string& text) {
 size_t Message(char* out, size_t room, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    size_t kept = FormatMessageText(out, room, format, args);
+    size_t kept = FormatMessageText(out, room, format, args, TaquilTest::CrtFormatterModel);
     va_end(args);
     return kept;
 }
