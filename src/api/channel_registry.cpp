@@ -52,8 +52,8 @@ ChannelRegistry::Entry* ChannelRegistry::Find(const Table& table, NameKey key, c
     for (size_t i = key.hash & table.mask;; i = (i + 1) & table.mask) {
         Entry* entry = table.slots[i].load(std::memory_order_acquire);
         if (entry == nullptr) return nullptr;
-        if (entry->hash == key.hash && entry->length == key.length &&
-            std::memcmp(entry->name.get(), name, key.length) == 0) {
+        if (entry->hash == key.hash && entry->named.length == key.length &&
+            std::memcmp(entry->named.name, name, key.length) == 0) {
             return entry;
         }
     }
@@ -66,12 +66,19 @@ void ChannelRegistry::Place(Table& table, Entry* entry) {
 }
 
 LogChannel* ChannelRegistry::GetChannel(const char* name) {
+    if (LogChannel* cached = cache_.Find(name)) return cached;
     const NameKey key = ScanName(name);
-    if (Entry* known = Find(*table_.load(std::memory_order_acquire), key, name)) return known->channel;
+    if (Entry* known = Find(*table_.load(std::memory_order_acquire), key, name)) {
+        cache_.Remember(name, &known->named);
+        return known->named.channel;
+    }
 
     std::lock_guard<std::recursive_mutex> guard(registry_lock);
     Table* table = tables_.back().get();
-    if (Entry* known = Find(*table, key, name)) return known->channel;
+    if (Entry* known = Find(*table, key, name)) {
+        cache_.Remember(name, &known->named);
+        return known->named.channel;
+    }
 
     // Room is made first, so that a failed allocation leaves every table
     // and list as it was.
@@ -82,10 +89,13 @@ LogChannel* ChannelRegistry::GetChannel(const char* name) {
         tables_.reserve(tables_.size() + 1);
         grown = std::make_unique<Table>(capacity * 2);
     }
-    std::unique_ptr<Entry> entry(new Entry{key.hash, key.length, std::unique_ptr<char[]>(new char[key.length + 1]),
-                                           nullptr});
-    std::memcpy(entry->name.get(), name, key.length + 1);
-    entry->channel = new LogChannel;
+    std::unique_ptr<Entry> entry(new Entry{key.hash, std::unique_ptr<char[]>(new char[StoredNameBytes(key.length)]),
+                                           NamedChannel{nullptr, key.length, nullptr}});
+    char* stored = entry->storage.get() + kNameSlack;
+    std::memset(entry->storage.get(), 0, StoredNameBytes(key.length));
+    std::memcpy(stored, name, key.length + 1);
+    entry->named.name = stored;
+    entry->named.channel = new LogChannel;
 
     if (grown) {
         for (const std::unique_ptr<Entry>& e : entries_) Place(*grown, e.get());
@@ -95,17 +105,18 @@ LogChannel* ChannelRegistry::GetChannel(const char* name) {
     Place(*table, entry.get());
     table_.store(table, std::memory_order_release);
     entries_.push_back(std::move(entry));
-    return entries_.back()->channel;
+    cache_.Remember(name, &entries_.back()->named);
+    return entries_.back()->named.channel;
 }
 
 void ChannelRegistry::SetLogLevelAll(int32_t level) {
     std::lock_guard<std::recursive_mutex> guard(registry_lock);
-    for (auto& entry : entries_) entry->channel->level.store(level, std::memory_order_relaxed);
+    for (auto& entry : entries_) entry->named.channel->level.store(level, std::memory_order_relaxed);
 }
 
 void ChannelRegistry::EnableConciseModeAll(uint8_t enable) {
     std::lock_guard<std::recursive_mutex> guard(registry_lock);
-    for (auto& entry : entries_) entry->channel->concise.store(enable, std::memory_order_relaxed);
+    for (auto& entry : entries_) entry->named.channel->concise.store(enable, std::memory_order_relaxed);
 }
 
 size_t ChannelRegistry::ChannelCount() {
@@ -119,7 +130,7 @@ size_t ChannelRegistry::ChannelCount() {
 // record) keeps its file; the system closes it.
 ChannelRegistry::~ChannelRegistry() {
     for (auto& entry : entries_) {
-        LogChannel* channel = entry->channel;
+        LogChannel* channel = entry->named.channel;
         std::unique_lock<std::recursive_mutex> lock(channel->channel_lock, std::try_to_lock);
         if (!lock.owns_lock()) continue;
         if (channel->file != INVALID_HANDLE_VALUE) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "api/name_cache.h"
 #include "channel/log_channel.h"
 
 namespace Taquil {
@@ -36,9 +37,8 @@ private:
     // Written once, before it is published in a table, and never changed.
     struct Entry {
         uint32_t hash;
-        size_t length;
-        std::unique_ptr<char[]> name;  // the registry's own copy
-        LogChannel* channel;
+        std::unique_ptr<char[]> storage;  // the registry's own copy of the name, with its slack
+        NamedChannel named;
     };
 
     // Open addressing over a power-of-two number of slots, at most half
@@ -58,6 +58,8 @@ private:
     static Entry* Find(const Table& table, NameKey key, const char* name);
     static void Place(Table& table, Entry* entry);
 
+    // Asked first: a name at an address that found its channel before.
+    NameCache cache_;
     // Looked up without the lock: the common case, a name already known.
     std::atomic<Table*> table_{nullptr};
     // Guards `entries_`, `tables_` and every insertion.
