@@ -65,8 +65,7 @@ void ChannelRegistry::Place(Table& table, Entry* entry) {
     table.slots[i].store(entry, std::memory_order_release);
 }
 
-LogChannel* ChannelRegistry::GetChannel(const char* name) {
-    if (LogChannel* cached = cache_.Find(name)) return cached;
+LogChannel* ChannelRegistry::LookUp(const char* name) {
     const NameKey key = ScanName(name);
     if (Entry* known = Find(*table_.load(std::memory_order_acquire), key, name)) {
         cache_.Remember(name, &known->named);

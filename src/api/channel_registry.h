@@ -20,8 +20,12 @@ public:
     static ChannelRegistry& Instance();
 
     // The channel for `name` (not null), created with default settings when
-    // the name is new. Names are compared byte for byte.
-    LogChannel* GetChannel(const char* name);
+    // the name is new. Names are compared byte for byte. Inline, so that a
+    // cached name costs the host's call no further one but the comparison.
+    LogChannel* GetChannel(const char* name) {
+        if (LogChannel* cached = cache_.Find(name)) return cached;
+        return LookUp(name);
+    }
 
     void SetLogLevelAll(int32_t level);
     void EnableConciseModeAll(uint8_t enable);
@@ -53,6 +57,9 @@ private:
         size_t length;
         uint32_t hash;
     };
+
+    // GetChannel past the cache: the table, then the lock and a new entry.
+    LogChannel* LookUp(const char* name);
 
     static NameKey ScanName(const char* name);
     static Entry* Find(const Table& table, NameKey key, const char* name);

@@ -7,44 +7,55 @@
 
 namespace Taquil {
 
-bool NameMatchesBytes(const char* name, const char* stored) {
-    for (size_t i = 0;; ++i) {
+bool NameMatchesBytes(const char* name, const char* stored, size_t length) {
+    // The caller's byte i is read only once bytes 0 to i-1 have matched
+    // bytes of the stored name, none of which is a NUL.
+    for (size_t i = 0; i <= length; ++i) {
         if (name[i] != stored[i]) return false;
-        if (name[i] == '\0') return true;
     }
+    return true;
 }
 
 #if defined(TAQUIL_HAS_SSE2_CODE)
 
+namespace {
+
+// The positions of the 16 bytes at `base + at` that equal those at
+// `mirror + at`, one bit each.
+__attribute__((target("sse2"), no_sanitize_address, always_inline)) inline unsigned EqualBytes(
+    const char* base, const char* mirror, size_t at) {
+    const __m128i ours = _mm_load_si128(reinterpret_cast<const __m128i*>(base + at));
+    const __m128i theirs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mirror + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ours, theirs)));
+}
+
+}  // namespace
+
 // Reads the caller's name in aligned blocks of 16, as an optimised strlen
-// does: the last block read holds the name's NUL or its first differing
-// byte, so no read reaches a page the name does not touch. Such a block may
-// hold bytes past the NUL, which AddressSanitizer would report; they never
-// decide the result. `stored` is read at the same offsets, within its slack.
+// does. A block is read only once every byte of the name before it has
+// matched a byte of the stored name, none of which is a NUL: so the name
+// goes on into that block, and no read reaches a page the name does not
+// touch. The block that holds the name's NUL may hold bytes beyond it,
+// which AddressSanitizer would report; they are masked out. The stored
+// name is read at the same offsets, within its slack.
 __attribute__((target("sse2"), no_sanitize_address))
-bool NameMatchesBlocks(const char* name, const char* stored) {
+bool NameMatchesBlocks(const char* name, const char* stored, size_t length) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(name);
     const size_t offset = address & 15;
-    const __m128i* block = reinterpret_cast<const __m128i*>(address - offset);
+    const char* base = reinterpret_cast<const char*>(address - offset);
     const char* mirror = stored - offset;
-    const __m128i zero = _mm_setzero_si128();
-    // The bytes of the first block that belong to the name.
-    unsigned live = 0xFFFFu << offset;
-    for (;; ++block, mirror += 16) {
-        const __m128i ours = _mm_load_si128(block);
-        const __m128i theirs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mirror));
-        // A byte becomes 0 where the two differ (the 0 of the compare) or
-        // where the name ends (min of its own 0 and 0xFF): either stops.
-        const __m128i same = _mm_cmpeq_epi8(ours, theirs);
-        const unsigned stop =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(ours, same), zero))) & live;
-        if (stop != 0) {
-            const size_t at = static_cast<size_t>(__builtin_ctz(stop));
-            // Equal names stop at the NUL that both have there.
-            return reinterpret_cast<const char*>(block)[at] == '\0' && mirror[at] == '\0';
-        }
-        live = 0xFFFFu;
+    // Positions from `base`: the stored NUL's, and the start of its block.
+    const size_t end = offset + length;
+    const size_t last = end & ~size_t{15};
+    // The bytes of the block that belong to the name and must be equal.
+    unsigned wanted = (0xFFFFu << offset) & 0xFFFFu;
+    for (size_t at = 0; at < last; at += 16) {
+        if ((EqualBytes(base, mirror, at) & wanted) != wanted) return false;
+        wanted = 0xFFFFu;
     }
+    // Up to and including the NUL.
+    wanted &= (2u << (end & 15)) - 1;
+    return (EqualBytes(base, mirror, last) & wanted) == wanted;
 }
 
 bool CpuHasSse2() {
@@ -58,7 +69,9 @@ bool CpuHasSse2() {
 
 #else
 
-bool NameMatchesBlocks(const char* name, const char* stored) { return NameMatchesBytes(name, stored); }
+bool NameMatchesBlocks(const char* name, const char* stored, size_t length) {
+    return NameMatchesBytes(name, stored, length);
+}
 
 bool CpuHasSse2() { return false; }
 
@@ -66,20 +79,6 @@ bool CpuHasSse2() { return false; }
 
 NameCache::NameCache() : blocks_(CpuHasSse2()) {
     for (std::atomic<const NamedChannel*>& slot : slots_) slot.store(nullptr, std::memory_order_relaxed);
-}
-
-// Fibonacci hashing of the address: names at neighbouring addresses (the
-// string literals of one host) land in different slots.
-size_t NameCache::SlotOf(const char* name) {
-    const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name));
-    return (address * 0x9E3779B1u) >> (32 - kSlotBits);
-}
-
-LogChannel* NameCache::Find(const char* name) const {
-    const NamedChannel* named = slots_[SlotOf(name)].load(std::memory_order_acquire);
-    if (named == nullptr) return nullptr;
-    const bool same = blocks_ ? NameMatchesBlocks(name, named->name) : NameMatchesBytes(name, named->name);
-    return same ? named->channel : nullptr;
 }
 
 void NameCache::Remember(const char* name, const NamedChannel* named) {

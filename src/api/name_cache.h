@@ -32,13 +32,14 @@ struct NamedChannel {
     LogChannel* channel;
 };
 
-// Whether `name` equals `stored` byte for byte, both NUL-terminated.
-// `stored` must have the slack above. Of `name` nothing is read beyond the
-// aligned 16-byte block that holds its NUL, so a read never crosses a page.
-// Blocks: SSE2, 16 bytes a step, only where CpuHasSse2(); Bytes: one at a
-// time, for any CPU.
-bool NameMatchesBlocks(const char* name, const char* stored);
-bool NameMatchesBytes(const char* name, const char* stored);
+// Whether `name` equals `stored` (of `length` characters) byte for byte,
+// both NUL-terminated. `stored` must have the slack above. Of `name`
+// nothing is read beyond its first byte that differs, nor beyond the
+// aligned 16-byte block that holds its NUL, so a read never crosses into a
+// page the name does not touch. Blocks: SSE2, 16 bytes a step, only where
+// CpuHasSse2(); Bytes: one at a time, for any CPU.
+bool NameMatchesBlocks(const char* name, const char* stored, size_t length);
+bool NameMatchesBytes(const char* name, const char* stored, size_t length);
 bool CpuHasSse2();
 
 class NameCache {
@@ -48,7 +49,13 @@ public:
     NameCache& operator=(const NameCache&) = delete;
 
     // The channel cached for exactly this name, or null.
-    LogChannel* Find(const char* name) const;
+    LogChannel* Find(const char* name) const {
+        const NamedChannel* named = slots_[SlotOf(name)].load(std::memory_order_acquire);
+        if (named == nullptr) return nullptr;
+        const bool same = blocks_ ? NameMatchesBlocks(name, named->name, named->length)
+                                  : NameMatchesBytes(name, named->name, named->length);
+        return same ? named->channel : nullptr;
+    }
 
     // Makes `named`, just found for `name` in the table, the slot's entry.
     void Remember(const char* name, const NamedChannel* named);
@@ -57,7 +64,12 @@ private:
     static constexpr unsigned kSlotBits = 8;
     static constexpr size_t kSlots = size_t{1} << kSlotBits;
 
-    static size_t SlotOf(const char* name);
+    // Fibonacci hashing of the address: names at neighbouring addresses
+    // (the string literals of one host) land in different slots.
+    static size_t SlotOf(const char* name) {
+        const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name));
+        return (address * 0x9E3779B1u) >> (32 - kSlotBits);
+    }
 
     const bool blocks_;
     // Written on a miss, by any thread; every value ever stored is valid,

@@ -88,9 +88,9 @@ TEST(NameCache, NamesAgainstAnInaccessiblePage) {
             // The second call finds the name at this address in the cache.
             EXPECT_EQ(registry.GetChannel(text), expected) << length << (at_end ? " at end" : " at start");
             EXPECT_EQ(registry.GetChannel(text), expected) << length << (at_end ? " at end" : " at start");
-            EXPECT_FALSE(NameMatchesBytes(text, stored_longer.get() + kNameSlack));
+            EXPECT_FALSE(NameMatchesBytes(text, stored_longer.get() + kNameSlack, longer.size()));
             if (CpuHasSse2()) {
-                EXPECT_FALSE(NameMatchesBlocks(text, stored_longer.get() + kNameSlack));
+                EXPECT_FALSE(NameMatchesBlocks(text, stored_longer.get() + kNameSlack, longer.size()));
             }
         }
     }

@@ -14,19 +14,21 @@
 namespace Taquil {
 namespace {
 
-using Compare = bool (*)(const char*, const char*);
+using Compare = bool (*)(const char*, const char*, size_t);
 
 // A name stored as the registry stores it, its slack filled with bytes that
 // must never decide a comparison.
 class Stored {
 public:
-    explicit Stored(const std::string& name) : block_(new char[StoredNameBytes(name.size())]) {
+    explicit Stored(const std::string& name) : length_(name.size()), block_(new char[StoredNameBytes(name.size())]) {
         std::memset(block_.get(), 'q', StoredNameBytes(name.size()));
         std::memcpy(block_.get() + kNameSlack, name.c_str(), name.size() + 1);
     }
     const char* name() const { return block_.get() + kNameSlack; }
+    size_t length() const { return length_; }
 
 private:
+    size_t length_;
     std::unique_ptr<char[]> block_;
 };
 
@@ -80,7 +82,7 @@ TEST(NameCompare, AgreesWithStrcmpAtEveryLengthAndOffset) {
                     char* at = buffer.data() + 16 + offset;
                     std::memcpy(at, caller.data(), caller.size());
                     at[caller.size()] = '\0';
-                    ASSERT_EQ(compare(at, stored.name()), Expected(caller, name))
+                    ASSERT_EQ(compare(at, stored.name(), stored.length()), Expected(caller, name))
                         << "stored length " << length << ", caller \"" << caller.c_str() << "\" ("
                         << std::strlen(caller.c_str()) << " bytes) at offset " << offset
                         << (compare == NameMatchesBlocks ? ", blocks" : ", bytes");
@@ -101,8 +103,8 @@ TEST(NameCompare, CallerNameInABlockOfExactlyItsSize) {
         std::unique_ptr<char[]> caller(new char[length + 1]);
         std::memcpy(caller.get(), name.c_str(), length + 1);
         for (Compare compare : Comparisons()) {
-            EXPECT_TRUE(compare(caller.get(), same.name())) << length;
-            EXPECT_FALSE(compare(caller.get(), longer.name())) << length;
+            EXPECT_TRUE(compare(caller.get(), same.name(), same.length())) << length;
+            EXPECT_FALSE(compare(caller.get(), longer.name(), longer.length())) << length;
         }
     }
 }
@@ -111,9 +113,9 @@ TEST(NameCompare, TheEmptyNameMatchesOnlyItself) {
     const Stored empty("");
     const Stored one("a");
     for (Compare compare : Comparisons()) {
-        EXPECT_TRUE(compare("", empty.name()));
-        EXPECT_FALSE(compare("a", empty.name()));
-        EXPECT_FALSE(compare("", one.name()));
+        EXPECT_TRUE(compare("", empty.name(), 0));
+        EXPECT_FALSE(compare("a", empty.name(), 0));
+        EXPECT_FALSE(compare("", one.name(), 1));
     }
 }
 
