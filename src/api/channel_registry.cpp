@@ -71,8 +71,8 @@ ChannelRegistry::Entry* ChannelRegistry::Find(const Table& table, NameKey key, c
     for (size_t i = key.hash & table.mask;; i = (i + 1) & table.mask) {
         Entry* entry = table.slots[i].load(std::memory_order_acquire);
         if (entry == nullptr) return nullptr;
-        if (entry->hash == key.hash && entry->length == key.length &&
-            std::memcmp(entry->name.get(), name, key.length) == 0) {
+        if (entry->hash == key.hash && entry->named.length == key.length &&
+            std::memcmp(entry->named.name, name, key.length) == 0) {
             return entry;
         }
     }
@@ -84,16 +84,22 @@ void ChannelRegistry::Place(Table& table, Entry* entry) {
     table.slots[i].store(entry, std::memory_order_release);
 }
 
-LogChannel* ChannelRegistry::GetChannel(const char* name) {
+LogChannel* ChannelRegistry::LookUp(const char* name) {
     const NameKey key = ScanName(name);
     if (Table* table = table_.load(std::memory_order_acquire)) {
-        if (Entry* known = Find(*table, key, name)) return known->channel;
+        if (Entry* known = Find(*table, key, name)) {
+            cache_.Remember(name, &known->named);
+            return known->named.channel;
+        }
     }
 
     std::lock_guard<RecursiveLock> guard(registry_lock);
     Table* table = tables_.get();
     if (table != nullptr) {
-        if (Entry* known = Find(*table, key, name)) return known->channel;
+        if (Entry* known = Find(*table, key, name)) {
+            cache_.Remember(name, &known->named);
+            return known->named.channel;
+        }
     }
 
     // Everything is allocated before anything is published, so that a
@@ -103,13 +109,16 @@ LogChannel* ChannelRegistry::GetChannel(const char* name) {
         grown = NewTable(table == nullptr ? kInitialSlots : (table->mask + 1) * 2);
         if (!grown) return nullptr;
     }
-    std::unique_ptr<Entry> entry(new (std::nothrow) Entry{key.hash, key.length, nullptr, nullptr});
+    std::unique_ptr<Entry> entry(new (std::nothrow) Entry{key.hash, nullptr, NamedChannel{nullptr, key.length, nullptr}});
     if (!entry) return nullptr;
-    entry->name.reset(new (std::nothrow) char[key.length + 1]);
-    if (!entry->name) return nullptr;
-    std::memcpy(entry->name.get(), name, key.length + 1);
-    entry->channel = new (std::nothrow) LogChannel;
-    if (entry->channel == nullptr) return nullptr;
+    entry->storage.reset(new (std::nothrow) char[StoredNameBytes(key.length)]);
+    if (!entry->storage) return nullptr;
+    std::memset(entry->storage.get(), 0, StoredNameBytes(key.length));
+    char* stored = entry->storage.get() + kNameSlack;
+    std::memcpy(stored, name, key.length + 1);
+    entry->named.name = stored;
+    entry->named.channel = new (std::nothrow) LogChannel;
+    if (entry->named.channel == nullptr) return nullptr;
 
     if (grown) {
         if (table != nullptr) {
@@ -124,7 +133,8 @@ LogChannel* ChannelRegistry::GetChannel(const char* name) {
     Place(*table, entry.get());
     table_.store(table, std::memory_order_release);
     ++count_;
-    return entry.release()->channel;
+    cache_.Remember(name, &entry->named);
+    return entry.release()->named.channel;
 }
 
 void ChannelRegistry::SetLogLevelAll(int32_t level) {
@@ -132,7 +142,7 @@ void ChannelRegistry::SetLogLevelAll(int32_t level) {
     if (!tables_) return;
     for (size_t i = 0; i <= tables_->mask; ++i) {
         if (Entry* e = tables_->slots[i].load(std::memory_order_relaxed)) {
-            e->channel->level.store(level, std::memory_order_relaxed);
+            e->named.channel->level.store(level, std::memory_order_relaxed);
         }
     }
 }
@@ -142,7 +152,7 @@ void ChannelRegistry::EnableConciseModeAll(uint8_t enable) {
     if (!tables_) return;
     for (size_t i = 0; i <= tables_->mask; ++i) {
         if (Entry* e = tables_->slots[i].load(std::memory_order_relaxed)) {
-            e->channel->concise.store(enable, std::memory_order_relaxed);
+            e->named.channel->concise.store(enable, std::memory_order_relaxed);
         }
     }
 }
@@ -160,7 +170,7 @@ void ChannelRegistry::CloseFiles() {
     for (size_t i = 0; i <= table->mask; ++i) {
         Entry* entry = table->slots[i].load(std::memory_order_acquire);
         if (entry == nullptr) continue;
-        LogChannel* channel = entry->channel;
+        LogChannel* channel = entry->named.channel;
         std::unique_lock<RecursiveLock> lock(channel->channel_lock, std::try_to_lock);
         if (!lock.owns_lock()) continue;
         if (channel->file != INVALID_HANDLE_VALUE) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "api/name_cache.h"
 #include "channel/log_channel.h"
 #include "channel/recursive_lock.h"
 
@@ -23,8 +24,13 @@ public:
 
     // The channel for `name` (not null), created with default settings when
     // the name is new; null when memory for it cannot be had, and then the
-    // registry is as it was. Names are compared byte for byte.
-    LogChannel* GetChannel(const char* name);
+    // registry is as it was. Names are compared byte for byte. Inline, so
+    // that a cached name costs the host's call no further one but the
+    // comparison.
+    LogChannel* GetChannel(const char* name) {
+        if (LogChannel* cached = cache_.Find(name)) return cached;
+        return LookUp(name);
+    }
 
     void SetLogLevelAll(int32_t level);
     void EnableConciseModeAll(uint8_t enable);
@@ -48,9 +54,8 @@ private:
     // Written once, before it is published in a table, and never changed.
     struct Entry {
         uint32_t hash;
-        size_t length;
-        std::unique_ptr<char[]> name;  // the registry's own copy
-        LogChannel* channel;
+        std::unique_ptr<char[]> storage;  // the registry's own copy of the name, with its slack
+        NamedChannel named;
     };
 
     // Open addressing over a power-of-two number of slots, at most half
@@ -68,11 +73,16 @@ private:
         uint32_t hash;
     };
 
+    // GetChannel past the cache: the table, then the lock and a new entry.
+    LogChannel* LookUp(const char* name);
+
     static NameKey ScanName(const char* name);
     static std::unique_ptr<Table> NewTable(size_t capacity);
     static Entry* Find(const Table& table, NameKey key, const char* name);
     static void Place(Table& table, Entry* entry);
 
+    // Asked first: a name at an address that found its channel before.
+    NameCache cache_;
     // Looked up without the lock: the common case, a name already known.
     std::atomic<Table*> table_{nullptr};
     // Guards `tables_`, `count_` and every insertion.

@@ -22,6 +22,9 @@ int Log(int32_t severity, const char* name, const char* source_file, int line, c
     if (name == nullptr || format == nullptr) return TAQUIL_NULL_ARGUMENT;
     LogChannel* channel = FindChannel(name);
     if (channel == nullptr) return TAQUIL_NO_CHANNEL;
+    // The writer's own first test, made here so that a filtered record
+    // costs no call into it.
+    if (severity > channel->level.load(std::memory_order_relaxed)) return TAQUIL_OK;
     try {
         return channel->WriteRecord(severity, source_file, line, name, format, args);
     } catch (const std::bad_alloc&) {
