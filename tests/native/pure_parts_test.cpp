@@ -208,7 +208,7 @@ TEST(PureNames, DatedIndexAndPathRootStopAtTheNul) {
         auto exact = Exact(name);
         DatedBackupIndex(exact.get(), "net.log_2024-03-07_");
     }
-    const std::string paths[] = {"\\?\UNC\server\share\x", "\\.\C:\x", "\\server\share\x", "C:\x"};
+    const std::string paths[] = {R"(\\?\UNC\server\share\x)", R"(\\.\C:\x)", R"(\\server\share\x)", R"(C:\x)"};
     for (const std::string& path : paths) {
         for (size_t cut = 0; cut <= path.size(); ++cut) {
             auto exact = Exact(path.substr(0, cut));
