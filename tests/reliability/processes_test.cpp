@@ -99,8 +99,10 @@ protected:
         }
         return failed;
     }
-    TaquilDll dll;
+    // The folder first: members go in reverse, so the DLL, which holds
+    // files in the folder, is freed before the folder is removed.
     TempDir dir;
+    TaquilDll dll;
 };
 
 TEST_F(Processes, HostsOnOnePathLoseNothing) {

@@ -54,8 +54,10 @@ protected:
     }
 
     const std::string ini = ExecutableDirectory() + "OrvaneConfig.ini";
-    TaquilDll dll;
+    // The folder first: members go in reverse, so the DLL, which holds
+    // files in the folder, is freed before the folder is removed.
     TempDir dir;
+    TaquilDll dll;
     std::map<std::string, size_t> consumed;
 };
 
