@@ -151,8 +151,8 @@ TAQUIL_API int TAQUIL_CALL TAQUIL_LogFatal(const char *name,
 
 #define TAQUIL_DEFINE_WRAPPER(wrapper, export_fn)                             \
     TAQUIL_INLINE int wrapper(const char *name, const char *source_file,     \
-                              int line, const char *format, ...)             \
-        TAQUIL_PRINTF_CHECK;                                                 \
+                              int line, TAQUIL_FORMAT_STRING const char *format, \
+                              ...) TAQUIL_PRINTF_CHECK;                      \
     TAQUIL_INLINE int wrapper(const char *name, const char *source_file,     \
                               int line, TAQUIL_FORMAT_STRING const char *format, \
                               ...)                                           \
