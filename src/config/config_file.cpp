@@ -44,10 +44,15 @@ void GetHostDirectory(char (&directory)[kHostDirectorySize]) {
 bool ConfigFileExists() {
     ConfigPath path;
     BuildConfigPath(path);
-    FILE* file = std::fopen(path, "r");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
+    return ConfigFileExistsAt(path);
+}
+
+// Asks for the attributes, which opens no handle: a handle opened here,
+// even for a moment, could be inherited by a child process the host starts
+// at that moment, which would then hold the file open.
+bool ConfigFileExistsAt(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 void ApplyConfig() {
