@@ -22,6 +22,7 @@
 #include "floor_sink.h"
 #include "record_sink.h"
 #include "report.h"
+#include "rotation_rows.h"
 #include "spdlog_sink.h"
 #include "taquil_sink.h"
 #include "support/test_files.h"
@@ -262,6 +263,7 @@ int Main(int argc, char** argv) {
             PrintTable(rows, options.rounds, line_bytes);
             if (options.syscalls != nullptr) PrintSyscallNames(rows);
             PrintGoals(rows);
+            PrintRotationRows(dll_path, temp, options.rounds);
         }
 
         copies.clear();
