@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "channel_test_support.h"
+#include "support/test_channel.h"
 
 namespace TaquilTest {
 namespace {
