@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "channel/local_clock.h"
-#include "channel_test_support.h"
+#include "support/test_channel.h"
 
 namespace TaquilTest {
 namespace {
