@@ -42,7 +42,7 @@ public:
     // earlier run aside on the first pass, and with a file open closes it
     // and renames it to a free backup name; once more than five backups
     // are counted, the oldest that can be deleted goes.
-    int32_t RotateLogFiles(int32_t year, int32_t month, int32_t day);
+    void RotateLogFiles(int32_t year, int32_t month, int32_t day);
 
     // Opens the current file for the given date after a rotation pass,
     // falling back to numbered names. Called with channel_lock held.
@@ -50,8 +50,9 @@ public:
 
     bool PassesConciseFilter(const char* message);
 
-    // Writes one record as one line. Returns 0 on every path.
-    int32_t WriteRecord(int32_t severity, const char* source_file, int32_t line, const char* name,
+    // Writes one record as one line; a record that cannot be written is
+    // dropped.
+    void WriteRecord(int32_t severity, const char* source_file, int32_t line, const char* name,
                         const char* format, va_list args, LocalClock clock = ReadSystemLocalTime,
                         FileWriter write = ::WriteFile);
 
@@ -64,6 +65,10 @@ public:
 
     // Everything below is guarded by channel_lock.
     HANDLE file = INVALID_HANDLE_VALUE;
+    // Both "paths" are stems: the file names are built from them by adding
+    // ".log" and the backup suffixes. configured_path is what the host set;
+    // base_path is the stem in use, configured_path itself or a fallback
+    // (configured_path and a number), and "" while there is no usable path.
     char configured_path[kPathFieldSize] = {};
     uint32_t max_file_bytes = kDefaultMaxFileBytes;
     char base_path[kPathFieldSize] = {};

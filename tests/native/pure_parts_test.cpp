@@ -152,8 +152,8 @@ TEST(PureConcise, KeywordsAtTheVeryEndOfAMessage) {
         ConciseState state;
         auto exact = Exact(text);
         PassesConciseFilter(state, exact.get());
-        EXPECT_LT(std::strlen(state.concise_first_value), size_t{kConciseValueSize}) << text;
-        EXPECT_LT(std::strlen(state.concise_latest_value), size_t{kConciseValueSize}) << text;
+        EXPECT_LT(std::strlen(state.first_value), size_t{kConciseValueSize}) << text;
+        EXPECT_LT(std::strlen(state.latest_value), size_t{kConciseValueSize}) << text;
     }
 }
 
@@ -161,10 +161,10 @@ TEST(PureConcise, LongValuesAreLatchedCut) {
     ConciseState state;
     auto first = Exact("Port:" + std::string(40, '7'));
     EXPECT_TRUE(PassesConciseFilter(state, first.get()));
-    EXPECT_EQ(std::string(state.concise_first_value), std::string(19, '7'));
+    EXPECT_EQ(std::string(state.first_value), std::string(19, '7'));
     auto second = Exact("pHandle:" + std::string(40, 'h'));
     EXPECT_FALSE(PassesConciseFilter(state, second.get()));
-    EXPECT_EQ(std::string(state.concise_latest_value), std::string(kHandleValueLength, 'h'));
+    EXPECT_EQ(std::string(state.latest_value), std::string(kHandleValueLength, 'h'));
 }
 
 TEST(PureNames, NamesFromTheLongestPathsFitTheirBuffers) {

@@ -97,7 +97,7 @@ TEST_F(RecordWriter, ADroppedRecordNeitherRotatesNorWrites) {
     Write("pHandle:BBBBBBBBBBBBBBBB dropped\n");
     EXPECT_EQ(Current(), before);
     EXPECT_EQ(ListDirectory(dir.path()).size(), 2u) << "a dropped record does not rotate";
-    EXPECT_STREQ(channel.concise_state.concise_latest_value, "BBBBBBBBBBBBBBBB") << "but its value is latched";
+    EXPECT_STREQ(channel.concise_state.latest_value, "BBBBBBBBBBBBBBBB") << "but its value is latched";
 
     Write("pHandle:AAAAAAAAAAAAAAAA back\n");
     EXPECT_EQ(ListDirectory(dir.path()).size(), 3u);
