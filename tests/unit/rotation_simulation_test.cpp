@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "channel/local_clock.h"
-#include "channel_test_support.h"
+#include "channel/calendar.h"
+#include "support/test_channel.h"
 
 namespace TaquilTest {
 namespace {
