@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/local_clock.h"
+#include "channel/calendar.h"
 #include "support/test_channel.h"
 
 namespace TaquilTest {
