@@ -25,7 +25,7 @@ int Log(int32_t severity, const char* source_file, int line, const char* name, c
     if (channel == nullptr) return TAQUIL_NO_CHANNEL;
     // The writer's own first test, made here so that a filtered record
     // costs no call into it.
-    if (severity > channel->level.load(std::memory_order_relaxed)) return TAQUIL_OK;
+    if (severity > channel->Level()) return TAQUIL_OK;
     try {
         channel->WriteRecord(severity, source_file, line, name, format, args);
     } catch (const std::bad_alloc&) {
@@ -56,7 +56,7 @@ int TAQUIL_CALL TAQUIL_EnableConciseMode(const char* name, int enable) {
     }
     LogChannel* channel = FindChannel(name);
     if (channel == nullptr) return TAQUIL_NO_CHANNEL;
-    channel->concise.store(value, std::memory_order_relaxed);
+    channel->SetConciseMode(value);
     return TAQUIL_OK;
 }
 
@@ -67,7 +67,7 @@ int TAQUIL_CALL TAQUIL_SetLogLevel(const char* name, int level) {
     }
     LogChannel* channel = FindChannel(name);
     if (channel == nullptr) return TAQUIL_NO_CHANNEL;
-    channel->level.store(level, std::memory_order_relaxed);
+    channel->SetLevel(level);
     return TAQUIL_OK;
 }
 

@@ -54,6 +54,11 @@ bool LogChannel::PassesConciseFilter(const char* message) {
     return Taquil::PassesConciseFilter(concise_state, message);
 }
 
+void LogChannel::CloseFileIfIdle() {
+    std::unique_lock<RecursiveLock> lock(channel_lock, std::try_to_lock);
+    if (lock.owns_lock()) CloseFile();
+}
+
 void LogChannel::CloseFile() {
     if (!FileIsOpen()) return;
     CloseHandle(file);

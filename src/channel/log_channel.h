@@ -16,6 +16,10 @@
 #include "channel/recursive_lock.h"
 #include "channel/size_limit.h"
 
+namespace TaquilTest {
+struct TestChannel;
+}  // namespace TaquilTest
+
 namespace Taquil {
 
 // Where a record's line goes: WriteFile, or a test's stand-in for a full disk.
@@ -31,6 +35,28 @@ public:
     // Takes over `path` (a copy) and the size limit in KiB, closes the open
     // file and creates the path's directories. A null path changes nothing.
     void SetPrintOptions(const char* path, int32_t size_kb);
+
+    // The threshold and the concise mode: written without locks by the
+    // setters, read without locks by the writer.
+    void SetLevel(int32_t value) { level.store(value, std::memory_order_relaxed); }
+    int32_t Level() const { return level.load(std::memory_order_relaxed); }
+    void SetConciseMode(uint8_t value) { concise.store(value, std::memory_order_relaxed); }
+    uint8_t ConciseMode() const { return concise.load(std::memory_order_relaxed); }
+
+    // Writes one record as one line; a record that cannot be written is
+    // dropped.
+    void WriteRecord(int32_t severity, const char* source_file, int32_t line, const char* name,
+                     const char* format, va_list args, LocalClock clock = ReadSystemLocalTime,
+                     FileWriter write = ::WriteFile);
+
+    // Closes the file unless a record is being written on another thread
+    // (its lock is held, perhaps by a thread ended at process exit); the
+    // next record opens it again.
+    void CloseFileIfIdle();
+
+private:
+    // The tests' view of the state below (tests/support/test_channel.h).
+    friend struct TaquilTest::TestChannel;
 
     // Called by SetPrintOptions with channel_lock held.
     void SetOutputPath(const char* path, int32_t limit_kb);
@@ -50,13 +76,10 @@ public:
 
     bool PassesConciseFilter(const char* message);
 
-    // Writes one record as one line; a record that cannot be written is
-    // dropped.
-    void WriteRecord(int32_t severity, const char* source_file, int32_t line, const char* name,
-                        const char* format, va_list args, LocalClock clock = ReadSystemLocalTime,
-                        FileWriter write = ::WriteFile);
+    bool FileIsOpen() const { return file != INVALID_HANDLE_VALUE; }
+    void CloseFile();
+    void CutBackToKeptSize();
 
-    // Written without locks by the setters, read without locks by the writer.
     std::atomic<uint8_t> concise{0};
     std::atomic<int32_t> level{0};
 
@@ -83,11 +106,6 @@ public:
     // share mode admits readers only), so the size taken at the open and
     // advanced by every whole write is what GetFileSize would report.
     uint64_t file_size = 0;
-
-private:
-    bool FileIsOpen() const { return file != INVALID_HANDLE_VALUE; }
-    void CloseFile();
-    void CutBackToKeptSize();
 };
 
 }  // namespace Taquil

@@ -10,7 +10,7 @@ namespace Taquil {
 void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t line,
                              const char* name, const char* format, va_list args,
                              LocalClock clock, FileWriter write) {
-    if (severity > level.load(std::memory_order_relaxed)) return;
+    if (severity > Level()) return;
 
     std::lock_guard<RecursiveLock> guard(channel_lock);
 
@@ -31,7 +31,7 @@ void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t 
     const char* message = text + used;
     used += FormatMessageText(text + used, kLineCapacity - used, format, args);
 
-    if (concise.load(std::memory_order_relaxed) != 0 && !PassesConciseFilter(message)) return;
+    if (ConciseMode() != 0 && !PassesConciseFilter(message)) return;
 
     // The low 32 bits of the size, as GetFileSize reports them.
     if (max_file_bytes != 0 && static_cast<uint32_t>(file_size) > max_file_bytes) {
