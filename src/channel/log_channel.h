@@ -58,9 +58,6 @@ private:
     // The tests' view of the state below (tests/support/test_channel.h).
     friend struct TaquilTest::TestChannel;
 
-    // Called by SetPrintOptions with channel_lock held.
-    void SetOutputPath(const char* path, int32_t limit_kb);
-
     // Creates every directory that `path` names before its last separator.
     static bool CreateDirectories(const char* path);
 

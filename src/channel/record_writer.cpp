@@ -33,8 +33,7 @@ void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t 
 
     if (ConciseMode() != 0 && !PassesConciseFilter(message)) return;
 
-    // The low 32 bits of the size, as GetFileSize reports them.
-    if (max_file_bytes != 0 && static_cast<uint32_t>(file_size) > max_file_bytes) {
+    if (IsOverLimit(file_size, max_file_bytes)) {
         RotateLogFiles(now.year, now.month, now.day);
         OpenLogFile(now.year, now.month, now.day);
         if (!FileIsOpen()) return;

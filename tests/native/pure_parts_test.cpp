@@ -238,11 +238,13 @@ TEST(PureNumbers, IniNumbersAndSizeLimitsAtTheirRanges) {
         auto exact = Exact(c.text);
         EXPECT_EQ(ParseIniNumber(exact.get()), c.value) << c.text;
     }
-    EXPECT_EQ(LimitBytesBeforeSetup(INT32_MIN, 20480), 0x80000000u);
-    EXPECT_EQ(LimitKbFor(INT32_MIN, 20480), INT32_MIN);
-    EXPECT_EQ(LimitBytesFor(INT32_MIN, 0x80000000u), 0x80000000u);
-    EXPECT_EQ(LimitBytesFor(INT32_MAX, 0), 0xFFFFFC00u);
-    EXPECT_EQ(LimitKbFor(0, 0xFFFFFFFFu), 4194303);
+    EXPECT_EQ(NextLimitBytes(INT32_MIN, 20480), 0x80000000u);
+    EXPECT_EQ(NextLimitBytes(INT32_MAX, 0), 0xFFFFFC00u);
+    EXPECT_EQ(NextLimitBytes(0, 0xFFFFFFFFu), 0xFFFFFC00u);
+    EXPECT_EQ(NextLimitBytes(0, 1023), 1023u);
+    EXPECT_FALSE(IsOverLimit(0xFFFFFFFFull, 0)) << "no limit";
+    EXPECT_FALSE(IsOverLimit(0x100000400ull, 1024)) << "the low 32 bits count";
+    EXPECT_TRUE(IsOverLimit(0xFFFFFFFFull, 0xFFFFFFFEu));
 }
 
 }  // namespace
