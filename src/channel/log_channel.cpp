@@ -21,6 +21,10 @@ void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
     CopyToPathField(configured_path, path);
     max_file_bytes = NextLimitBytes(size_kb, max_file_bytes);
     CloseFile();
+    // The fallbacks of the new path are sought from the first number again,
+    // so that setting options over and over while another writer holds the
+    // file reuses the fallback file rather than making one more each time.
+    fallback_index = 0;
     // Without its directories the channel has no output until the next path.
     base_path[0] = '\0';
     if (!CreateDirectories(configured_path)) return;

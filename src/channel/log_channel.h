@@ -98,6 +98,7 @@ private:
     int32_t max_backups = 5;
     bool pending_move_aside = true;
     ConciseState concise_state;
+    // The number of the next fallback stem; 0 again at each SetPrintOptions.
     int32_t fallback_index = 0;
     // Size of the open file. The channel is the file's only writer (its
     // share mode admits readers only), so the size taken at the open and

@@ -174,6 +174,35 @@ TEST_F(Processes, FileHeldForWritingSendsEveryRecordToTheFallback) {
     Figure("held for writing: %d lines written, %d found in the fallback, %d torn", kRecords, sequences.Found(), torn);
 }
 
+// A host that sets its options again (a reload of its own settings, a
+// change between a limit and none) while another writer holds the file
+// goes back to the first fallback name each time: the folder holds one
+// fallback file, not one more for every call.
+TEST_F(Processes, SettingOptionsAgainWhileTheFileIsHeldReusesTheFallback) {
+    constexpr int kSettings = 5;
+    constexpr int kRecords = 20;  // per setting, below the limit
+    const std::string channel = Channel();
+    Event ready;
+    Event release;
+    HostProcess holder("hold write " + Quote(dir / "net.log") + " " + ready.name() + " " + release.name());
+    ASSERT_TRUE(ready.Wait());
+
+    dll.SetLogLevel(channel.c_str(), 6);
+    for (int i = 0; i < kSettings; ++i) {
+        dll.SetPrintOptions(channel.c_str(), (dir / "net").c_str(), 0);
+        EXPECT_EQ(WriteRecords(channel, i * kRecords, kRecords), 0);
+    }
+    release.Set();
+    EXPECT_EQ(holder.Wait(), 0u);
+
+    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"net.log", "net0.log"}));
+    Sequences sequences(1);
+    int torn = 0;
+    ReadRecords({dir / "net0.log"}, channel, sequences, torn);
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(sequences.CheckExact(kSettings * kRecords), "");
+}
+
 TEST_F(Processes, FileHeldForReadingKeepsRecordsAndBackups) {
     constexpr int kRecords = 100;  // some eight times the 1 KiB limit
     const std::string channel = Channel();
