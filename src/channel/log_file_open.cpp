@@ -37,21 +37,28 @@ OpenedFile OpenForAppend(const char* name) {
     return {handle, static_cast<uint64_t>(end.QuadPart), ERROR_SUCCESS};
 }
 
-}  // namespace
+// Whether the file was last written on a local date before the given one.
+bool LastWrittenBefore(HANDLE handle, int32_t year, int32_t month, int32_t day) {
+    FILETIME written;
+    FILETIME local;
+    SYSTEMTIME date;
+    if (!GetFileTime(handle, nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local) ||
+        !FileTimeToSystemTime(&local, &date)) {
+        return false;
+    }
+    const int32_t written_date = date.wYear * 10000 + date.wMonth * 100 + date.wDay;
+    return written_date < year * 10000 + month * 100 + day;
+}
 
-void LogChannel::OpenLogFile(int32_t year, int32_t month, int32_t day) {
-    std::lock_guard<RecursiveLock> guard(open_lock);
-    if (FileIsOpen() && file_year == year && file_month == month && file_day == day) return;
-
-    RotateLogFiles(year, month, day);
-
+// Opens "<base_path>.log", else the fallbacks: `base_path` becomes the stem
+// of each fallback tried, and each uses up its number.
+OpenedFile OpenWithFallbacks(PathField& base_path, const PathField& configured_path, int32_t& fallback_index) {
     NameBuffer name = {};
     BuildCurrentName(name, base_path);
     OpenedFile opened = OpenForAppend(name);
 
-    // Each fallback uses up its number. A name held by another writer (a
-    // sharing violation) moves on to the next number at once; any other
-    // failure waits for the next record.
+    // A name held by another writer (a sharing violation) moves on to the
+    // next number at once; any other failure waits for the next record.
     for (int tries = 0; opened.handle == INVALID_HANDLE_VALUE && tries < kMaxFallbacksPerOpen;
          ++tries) {
         if (tries > 0 && opened.error != ERROR_SHARING_VIOLATION) break;
@@ -59,6 +66,29 @@ void LogChannel::OpenLogFile(int32_t year, int32_t month, int32_t day) {
         ++fallback_index;
         BuildCurrentName(name, base_path);
         opened = OpenForAppend(name);
+    }
+    return opened;
+}
+
+}  // namespace
+
+void LogChannel::OpenLogFile(int32_t year, int32_t month, int32_t day) {
+    std::lock_guard<RecursiveLock> guard(open_lock);
+    if (FileIsOpen() && file_year == year && file_month == month && file_day == day) return;
+
+    RotateLogFiles(year, month, day);
+    OpenedFile opened = OpenWithFallbacks(base_path, configured_path, fallback_index);
+
+    // Without a size limit a file holds one day. One written on an earlier
+    // day and opened again (the channel closed it when options were set
+    // again) becomes a backup first, as it does at a change of day while it
+    // is open; else a host that sets its options each day before its first
+    // record would append to the same file for ever.
+    if (opened.handle != INVALID_HANDLE_VALUE && max_file_bytes == 0 && opened.size > 0 &&
+        LastWrittenBefore(opened.handle, year, month, day)) {
+        file = opened.handle;
+        RotateLogFiles(year, month, day);
+        opened = OpenWithFallbacks(base_path, configured_path, fallback_index);
     }
 
     if (opened.handle == INVALID_HANDLE_VALUE) return;

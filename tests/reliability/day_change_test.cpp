@@ -175,5 +175,44 @@ TEST(DayChange, WithSizeLimitFilesRotateBySizeOnly) {
            kThreads * kRecords, found, static_cast<int>(files.size()), torn, misnamed);
 }
 
+int32_t day_of_clock = 5;
+
+void OnTheDayOfClock(LocalTime& now) { now = {2024, 3, day_of_clock, 9, 0, 0, 0}; }
+
+// A host that sets its options again each day before its first record (a
+// job that starts by setting them): the file of the day before, closed by
+// the call, becomes a backup at that first record, as it does when the
+// file stays open; without that it would be appended to for ever.
+TEST(DayChange, WithoutSizeLimitOptionsSetAgainStillStartEachDaysFile) {
+    TempDir dir;
+    TestChannel channel;
+    channel.SetLevel(6);
+    constexpr int kDays = 8;
+    for (int day = 1; day <= kDays; ++day) {
+        channel.SetPrintOptions((dir / "net").c_str(), 4194304);
+        day_of_clock = day;
+        auto call = [&](const char* format, ...) {
+            va_list args;
+            va_start(args, format);
+            channel.WriteRecord(4, "day_change_test.cpp", day, "daily", format, args, OnTheDayOfClock);
+            va_end(args);
+        };
+        call("day %d\n", day);
+        // The file was last written on that day, at noon UTC.
+        channel.CloseFileIfIdle();
+        SetModifiedTime(dir / "net.log", 1709294400 + (day - 1) * 86400);
+    }
+    const std::vector<std::string> lines = SplitLines(ReadFile(dir / "net.log"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("day 8\n"), std::string::npos);
+    const std::vector<std::string> backups = BackupsByAge(dir.path(), "net");
+    EXPECT_EQ(backups.size(), 5u);
+    for (size_t i = 0; i < backups.size(); ++i) {
+        const std::vector<std::string> held = SplitLines(ReadFile(backups[i]));
+        ASSERT_EQ(held.size(), 1u) << backups[i];
+        EXPECT_NE(held[0].find("day " + std::to_string(kDays - backups.size() + i) + "\n"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace TaquilTest
