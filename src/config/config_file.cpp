@@ -2,10 +2,8 @@
 
 #include <windows.h>
 
-#include <cstdio>
-#include <cstring>
+#include <cwchar>
 
-#include "channel/path_root.h"
 #include "config/ini_number.h"
 #include "taquil.h"
 
@@ -15,30 +13,48 @@ namespace {
 
 // A value counts with at most its first 63 characters.
 constexpr DWORD kValueBufferSize = 64;
+constexpr wchar_t kConfigFileName[] = L"OrvaneConfig.ini";
+constexpr wchar_t kConfigSection[] = L"DEBUG";
 
-using ConfigPath = char[kHostDirectorySize + sizeof kConfigFileName];
+using ConfigPath = wchar_t[kHostDirectorySize + sizeof kConfigFileName / sizeof(wchar_t)];
 
 void BuildConfigPath(ConfigPath& path) {
-    char directory[kHostDirectorySize];
+    wchar_t directory[kHostDirectorySize];
     GetHostDirectory(directory);
-    std::snprintf(path, sizeof path, "%s%s", directory, kConfigFileName);
+    std::wcscpy(path, directory);
+    std::wcscat(path, kConfigFileName);
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The number in a key's value; a character outside ASCII is no digit.
+int32_t ReadNumber(const wchar_t* path, const wchar_t* key, bool& present) {
+    wchar_t value[kValueBufferSize] = {};
+    present = GetPrivateProfileStringW(kConfigSection, key, L"", value, kValueBufferSize, path) != 0;
+    char text[kValueBufferSize] = {};
+    for (DWORD i = 0; i + 1 < kValueBufferSize && value[i] != L'\0'; ++i) {
+        text[i] = value[i] < 0x80 ? static_cast<char>(value[i]) : '?';
+    }
+    return ParseIniNumber(text);
 }
 
 }  // namespace
 
-void GetHostDirectory(char (&directory)[kHostDirectorySize]) {
-    std::memset(directory, 0, sizeof directory);
-    GetModuleFileNameA(nullptr, directory, sizeof directory);
-    directory[sizeof directory - 1] = '\0';
-    if (directory[0] == '\0') {
-        std::snprintf(directory, sizeof directory, "%s", "./");
+// Wide, so that a folder whose name the ANSI code page cannot spell (a
+// user's folder in another script) is found as it is, not as '?'s.
+void GetHostDirectory(wchar_t (&directory)[kHostDirectorySize]) {
+    std::wmemset(directory, L'\0', kHostDirectorySize);
+    GetModuleFileNameW(nullptr, directory, kHostDirectorySize);
+    directory[kHostDirectorySize - 1] = L'\0';
+    if (directory[0] == L'\0') {
+        std::wcscpy(directory, L"./");
         return;
     }
-    char* after_separator = directory;
-    for (char* p = directory; *p != '\0'; ++p) {
-        if (IsPathSeparator(*p)) after_separator = p + 1;
+    wchar_t* after_separator = directory;
+    for (wchar_t* p = directory; *p != L'\0'; ++p) {
+        if (IsSeparator(*p)) after_separator = p + 1;
     }
-    std::memset(after_separator, 0, directory + sizeof directory - after_separator);
+    std::wmemset(after_separator, L'\0', static_cast<size_t>(directory + kHostDirectorySize - after_separator));
 }
 
 bool ConfigFileExists() {
@@ -50,8 +66,8 @@ bool ConfigFileExists() {
 // Asks for the attributes, which opens no handle: a handle opened here,
 // even for a moment, could be inherited by a child process the host starts
 // at that moment, which would then hold the file open.
-bool ConfigFileExistsAt(const char* path) {
-    const DWORD attributes = GetFileAttributesA(path);
+bool ConfigFileExistsAt(const wchar_t* path) {
+    const DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -61,15 +77,12 @@ void ApplyConfig() {
     ApplyConfigFrom(path);
 }
 
-void ApplyConfigFrom(const char* path) {
-    char value[kValueBufferSize] = {};
-    if (GetPrivateProfileStringA(kConfigSection, "loglevel", "", value, sizeof value, path) != 0) {
-        TAQUIL_SetLogLevel(nullptr, ParseIniNumber(value));
-    }
-    std::memset(value, 0, sizeof value);
-    if (GetPrivateProfileStringA(kConfigSection, "enableconcisemode", "", value, sizeof value, path) != 0) {
-        TAQUIL_EnableConciseMode(nullptr, ParseIniNumber(value) == 1 ? 1 : 0);
-    }
+void ApplyConfigFrom(const wchar_t* path) {
+    bool present = false;
+    const int32_t level = ReadNumber(path, L"loglevel", present);
+    if (present) TAQUIL_SetLogLevel(nullptr, level);
+    const int32_t concise = ReadNumber(path, L"enableconcisemode", present);
+    if (present) TAQUIL_EnableConciseMode(nullptr, concise == 1 ? 1 : 0);
 }
 
 }  // namespace Taquil

@@ -7,25 +7,23 @@
 namespace Taquil {
 
 constexpr size_t kHostDirectorySize = 1024;
-constexpr char kConfigFileName[] = "OrvaneConfig.ini";
-constexpr char kConfigSection[] = "DEBUG";
 
 // The directory of the host's executable with its trailing separator;
 // "./" when the system gives no executable path.
-void GetHostDirectory(char (&directory)[kHostDirectorySize]);
+void GetHostDirectory(wchar_t (&directory)[kHostDirectorySize]);
 
 // True when the configuration file beside the executable exists (a file,
 // not a folder). No handle is opened to find out.
 bool ConfigFileExists();
 
 // The same for a file given by its path.
-bool ConfigFileExistsAt(const char* path);
+bool ConfigFileExistsAt(const wchar_t* path);
 
 // Applies "loglevel" and then "enableconcisemode" of the file beside the
 // executable to every existing channel; a missing or empty key is skipped.
 void ApplyConfig();
 
 // The same for a file given by its path.
-void ApplyConfigFrom(const char* path);
+void ApplyConfigFrom(const wchar_t* path);
 
 }  // namespace Taquil

@@ -23,6 +23,13 @@ constexpr DWORD kEventTimeoutMs = 30000;
 
 std::string Quote(const std::string& text) { return "\"" + text + "\""; }
 
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(text.size() + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? length - 1 : 0);
+    return wide;
+}
+
 // A manual-reset event with a name of this process's own.
 class Event {
 public:
@@ -281,6 +288,41 @@ TEST_F(Processes, AHostDllLogsFromItsDetachAtExit) {
     const std::string made = ReadFile(stem + "-new.log");
     EXPECT_NE(made.find("] tid:"), std::string::npos);
     EXPECT_EQ(made.substr(made.find(", ") + 2), "new channel\n");
+}
+
+// A host installed in a folder whose name the ANSI code page cannot spell
+// (a user's folder in another script) still has its configuration file
+// beside it applied.
+TEST_F(Processes, TheConfigurationFileIsFoundInAFolderOutsideTheAnsiCodePage) {
+    const std::wstring folder = Wide(dir.path()) + L"\u65E5\u672C-\u0414\u043C\u0438\u0442\u0440\u0438\u0439\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring exe = folder + L"reliability_host.exe";
+    ASSERT_TRUE(CopyFileW(Wide(ExecutableDirectory() + "reliability_host.exe").c_str(), exe.c_str(), TRUE));
+    ASSERT_TRUE(CopyFileW(Wide(ExecutableDirectory() + "Taquil.dll").c_str(), (folder + L"Taquil.dll").c_str(), TRUE));
+    HANDLE ini = CreateFileW((folder + L"OrvaneConfig.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(ini, INVALID_HANDLE_VALUE);
+    const char content[] = "[DEBUG]\r\nloglevel=6\r\n";
+    DWORD written = 0;
+    ::WriteFile(ini, content, sizeof content - 1, &written, nullptr);
+    CloseHandle(ini);
+
+    std::wstring command = L"\"" + exe + L"\" config " + Wide(Channel()) + L" \"" + Wide(dir / "net") + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    CloseHandle(info.hThread);
+    DWORD code = HostProcess::kTimedOut;
+    if (WaitForSingleObject(info.hProcess, kProcessTimeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(info.hProcess, &code);
+    CloseHandle(info.hProcess);
+    EXPECT_EQ(code, 0u);
+    EXPECT_NE(ReadFile(dir / "net.log").find("] tid:"), std::string::npos);
+
+    DeleteFileW(exe.c_str());
+    DeleteFileW((folder + L"Taquil.dll").c_str());
+    DeleteFileW((folder + L"OrvaneConfig.ini").c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(Processes, ChildInheritingHandlesDoesNotBlockRotation) {

@@ -12,6 +12,10 @@
 //   detach <channel> <path>
 //       loads shutdown_logger.dll, which loads Taquil.dll and logs from its
 //       own detach when this process ends by returning from main
+//   config <channel> <path>
+//       sets threshold 1 and writes a debug record every 20 ms until one
+//       reaches the file: the watcher applied the configuration file beside
+//       this executable (exit code 0), or 50 within 10 seconds
 // The exit code is 0 when every call returned 0 and the events came.
 #include <windows.h>
 
@@ -108,6 +112,21 @@ int Detach(char** argv) {
     return start(argv[0], argv[1]) == 0 ? 0 : 42;
 }
 
+int Config(char** argv) {
+    TaquilDll dll;
+    if (!dll.ok()) return 10;
+    const char* channel = argv[0];
+    dll.SetPrintOptions(channel, argv[1], 0);
+    dll.SetLogLevel(channel, 1);
+    const std::string file = std::string(argv[1]) + ".log";
+    for (int tries = 0; tries < 500; ++tries) {
+        if (dll.Write(6, channel, "reliability_host.cpp", tries, "applied\n") != 0) return 12;
+        if (GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
+        Sleep(20);
+    }
+    return 50;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +136,7 @@ int main(int argc, char** argv) {
     if (mode == "hold" && argc == 6) return Hold(argv + 2);
     if (mode == "wait" && argc == 3) return WaitFor(argv[2]) ? 0 : 31;
     if (mode == "detach" && argc == 4) return Detach(argv + 2);
+    if (mode == "config" && argc == 4) return Config(argv + 2);
     std::fprintf(stderr, "reliability_host: bad arguments\n");
     return 2;
 }

@@ -16,6 +16,13 @@ namespace {
 using TaquilTest::TempDir;
 using TaquilTest::WriteFile;
 
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(text.size() + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? length - 1 : 0);
+    return wide;
+}
+
 struct Applied {
     int32_t level;
     uint8_t concise;
@@ -29,7 +36,7 @@ Applied Apply(const std::string& ini, const char* channel_name) {
     LogChannel* channel = ChannelRegistry::Instance().GetChannel(channel_name);
     channel->SetLevel(1);
     channel->SetConciseMode(1);
-    ApplyConfigFrom(path.c_str());
+    ApplyConfigFrom(Wide(path).c_str());
     return {channel->Level(), channel->ConciseMode()};
 }
 
@@ -67,7 +74,7 @@ TEST(ApplyConfig, OtherSectionsAndMissingFilesChangeNothing) {
 
     LogChannel* channel = ChannelRegistry::Instance().GetChannel("missing");
     channel->SetLevel(2);
-    ApplyConfigFrom("C:\\no such folder\\OrvaneConfig.ini");
+    ApplyConfigFrom(L"C:\\no such folder\\OrvaneConfig.ini");
     EXPECT_EQ(channel->Level(), 2);
 }
 
@@ -76,7 +83,7 @@ TEST(ApplyConfig, ReachesEveryExistingChannel) {
     LogChannel* b = ChannelRegistry::Instance().GetChannel("b");
     TempDir dir;
     WriteFile(dir / "c.ini", "[DEBUG]\r\nloglevel=5\r\nenableconcisemode=1\r\n");
-    ApplyConfigFrom((dir / "c.ini").c_str());
+    ApplyConfigFrom(Wide(dir / "c.ini").c_str());
     LogChannel* later = ChannelRegistry::Instance().GetChannel("later");
     EXPECT_EQ(a->Level(), 5);
     EXPECT_EQ(b->Level(), 5);
@@ -91,27 +98,27 @@ TEST(ApplyConfig, ReachesEveryExistingChannel) {
 TEST(ConfigFileExists, FileFoundWithoutOpeningIt) {
     TempDir dir;
     const std::string path = dir / "OrvaneConfig.ini";
-    EXPECT_FALSE(ConfigFileExistsAt(path.c_str()));
+    EXPECT_FALSE(ConfigFileExistsAt(Wide(path).c_str()));
 
     WriteFile(path, "[DEBUG]\r\nloglevel=4\r\n");
-    EXPECT_TRUE(ConfigFileExistsAt(path.c_str()));
+    EXPECT_TRUE(ConfigFileExistsAt(Wide(path).c_str()));
 
     HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(ConfigFileExistsAt(path.c_str()));
+    EXPECT_TRUE(ConfigFileExistsAt(Wide(path).c_str()));
     CloseHandle(held);
 
     const std::string folder = dir / "sub";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA((folder + "\\OrvaneConfig.ini").c_str(), nullptr));
-    EXPECT_FALSE(ConfigFileExistsAt((folder + "\\OrvaneConfig.ini").c_str()));
+    EXPECT_FALSE(ConfigFileExistsAt(Wide(folder + "\\OrvaneConfig.ini").c_str()));
 }
 
 TEST(HostDirectory, IsTheExecutablesFolder) {
-    char directory[kHostDirectorySize];
+    wchar_t directory[kHostDirectorySize];
     GetHostDirectory(directory);
-    EXPECT_EQ(std::string(directory), TaquilTest::ExecutableDirectory());
+    EXPECT_EQ(std::wstring(directory), Wide(TaquilTest::ExecutableDirectory()));
 }
 
 // Tells that it runs, then sleeps: a thread is ended only once it runs
