@@ -130,21 +130,21 @@ TEST_F(Processes, HostsOnOnePathLoseNothing) {
                                                           start.name() + " " + ready.back()->name()));
             ASSERT_TRUE(hosts.back()->started());
         }
-        // Every host loads the DLL and sets its options before the start.
+        // Every host loads the DLL, sets its options and opens its file with
+        // its first record before the start.
         for (auto& host_ready : ready) ASSERT_TRUE(host_ready->Wait());
         start.Set();
         for (auto& host : hosts) EXPECT_EQ(host->Wait(), 0u);
 
-        // The main file and the fallbacks net0.log, net1.log, ...; and, when
-        // a host was done before another began, the main file moved aside
-        // by the later one's first open. Nothing else.
+        // The main file and the fallbacks net0.log, net1.log, ...: as every
+        // host held its file before any was done, none moved another's
+        // aside. Nothing else.
         std::vector<std::string> files;
         for (const std::string& name : ListDirectory(own.path())) {
             const bool fallback = name.size() > 7 && name.compare(0, 3, "net") == 0 &&
                                   name.compare(name.size() - 4, 4, ".log") == 0 &&
                                   name.find_first_not_of("0123456789", 3) == name.size() - 4;
-            const bool moved_aside = name.compare(0, 8, "net.log_") == 0;
-            EXPECT_TRUE(name == "net.log" || fallback || moved_aside) << name;
+            EXPECT_TRUE(name == "net.log" || fallback) << name;
             files.push_back(own / name);
         }
         Sequences sequences(c.hosts);

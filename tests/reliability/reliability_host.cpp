@@ -1,7 +1,10 @@
 // A second host process for the process tests. It loads Taquil.dll from
 // its own folder as any host does, and does one of:
 //   write <channel> <path> <size_kb> <count> <writer> <start-event> <ready-event>
-//       waits for the event, then writes records <writer> 0..count-1
+//       writes record <writer> 0, which opens its file, tells it is ready,
+//       waits for the start, then writes records 1..count-1: every host
+//       holds its file before any is done, so none moves the file of one
+//       that is done aside (five such backups and the oldest would go)
 //   crash <av|terminate> <channel> <path> <count>
 //       writes records 0..count-1 of writer 0, then dies without unloading
 //   hold <write|read> <file> <ready-event> <release-event>
@@ -52,10 +55,10 @@ bool Signal(const char* event_name) {
     return set;
 }
 
-// Writes records 0..count-1 of `writer`; returns the calls that failed.
-int WriteRecords(TaquilDll& dll, const char* channel, int writer, int count) {
+// Writes records first..count-1 of `writer`; returns the calls that failed.
+int WriteRecords(TaquilDll& dll, const char* channel, int writer, int first, int count) {
     int failed = 0;
-    for (int seq = 0; seq < count; ++seq) {
+    for (int seq = first; seq < count; ++seq) {
         if (dll.Write(4, channel, "reliability_host.cpp", seq, "%s", Payload(writer, seq).c_str()) != 0) ++failed;
     }
     return failed;
@@ -67,9 +70,11 @@ int Write(char** argv) {
     const char* channel = argv[0];
     dll.SetPrintOptions(channel, argv[1], std::atoi(argv[2]));
     dll.SetLogLevel(channel, 6);
+    const int writer = std::atoi(argv[4]);
+    if (dll.Write(4, channel, "reliability_host.cpp", 0, "%s", Payload(writer, 0).c_str()) != 0) return 12;
     // Ready, then all hosts start at once.
     if (!Signal(argv[6]) || !WaitFor(argv[5])) return 11;
-    return WriteRecords(dll, channel, std::atoi(argv[4]), std::atoi(argv[3])) == 0 ? 0 : 12;
+    return WriteRecords(dll, channel, writer, 1, std::atoi(argv[3])) == 0 ? 0 : 12;
 }
 
 int Crash(char** argv) {
@@ -78,7 +83,7 @@ int Crash(char** argv) {
     const char* channel = argv[1];
     dll.SetPrintOptions(channel, argv[2], kOneFileKb);
     dll.SetLogLevel(channel, 6);
-    if (WriteRecords(dll, channel, 0, std::atoi(argv[3])) != 0) return 12;
+    if (WriteRecords(dll, channel, 0, 0, std::atoi(argv[3])) != 0) return 12;
     std::fflush(nullptr);
     if (std::strcmp(argv[0], "av") == 0) {
         // Wine ends a process on an unhandled access violation; Windows
