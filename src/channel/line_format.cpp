@@ -120,13 +120,21 @@ size_t FormatMessageText(char* out, size_t room, const char* format, va_list arg
         formatter(out, room, format, again);
         const void* end = std::memchr(out, '\0', room);
         kept = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - out) : room;
-        if (kept == room) {
-            // Cut to the room: the record keeps the line end its full text
-            // ends with, so that the next record starts a line of its own.
-            const char* line_end = FinalLineEnd(format);
-            const size_t end_length = std::strlen(line_end);
+        // Cut to the room, or ended early by a conversion that failed (a
+        // wide character the C locale cannot write, for one): either way the
+        // record keeps the line end its full text ends with, so that the
+        // next record starts a line of its own and is not read as part of
+        // this one.
+        const char* line_end = FinalLineEnd(format);
+        const size_t end_length = std::strlen(line_end);
+        const bool ends_so = kept >= end_length && std::memcmp(out + kept - end_length, line_end, end_length) == 0;
+        if (!ends_so && kept + end_length <= room) {
+            std::memcpy(out + kept, line_end, end_length);
+            kept += end_length;
+        } else if (!ends_so) {
             const size_t copied = end_length < room ? end_length : room;
             std::memcpy(out + room - copied, line_end + end_length - copied, copied);
+            kept = room;
         }
     }
     va_end(again);

@@ -128,6 +128,21 @@ TEST_F(PlatformFormatter, HugeFieldsAreCutToOneLine) {
     EXPECT_EQ(MessageOf(lines[4]), "after\n");
 }
 
+// A wide string that msvcrt cannot write in its C locale (here Cyrillic)
+// makes the conversion fail part way: the record keeps what was written
+// and the line end of its format, so the next record is a line of its own.
+TEST_F(PlatformFormatter, AFailedWideConversionStillEndsTheLine) {
+    const std::string file = NewFile();
+    const wchar_t* wide = L"\u0414\u043C.txt";
+    ASSERT_EQ(std::string(Crt(kLine, "file %ls opened\n", wide).c_str()), "file ") << "msvcrt fails on this character";
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "file %ls opened\n", wide);
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "next\n");
+    const std::vector<std::string> lines = SplitLines(ReadFile(file));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(MessageOf(lines[0]), "file \n");
+    EXPECT_EQ(MessageOf(lines[1]), "next\n");
+}
+
 // Without a line end of its own a cut record runs on into the next one,
 // as any record without one does.
 TEST_F(PlatformFormatter, ACutMessageWithoutLineEndRunsOn) {
