@@ -23,13 +23,19 @@
 #include "formatter_sink.h"
 #include "record_sink.h"
 #include "report.h"
+#include "rotation_rows.h"
 #include "spdlog_sink.h"
 #include "taquil_sink.h"
+#include "support/test_files.h"
 #include "workload.h"
 
 namespace TaquilBench {
 
 namespace {
+
+using TaquilTest::MakeFolder;
+using TaquilTest::MakeTempFolder;
+using TaquilTest::RemoveTree;
 
 constexpr int kDefaultRounds = 7;
 constexpr int kWrittenRecords = 20000;
@@ -274,6 +280,7 @@ int Main(int argc, char** argv) {
             PrintTable(rows, options.rounds, line_bytes);
             if (options.syscalls != nullptr) PrintSyscallNames(rows);
             PrintGoals(rows);
+            PrintRotationRows(dll_path, temp, options.rounds);
         }
 
         copies.clear();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "channel/path_root.h"
 #include "config/ini_number.h"
 #include "taquil.h"
 
@@ -35,7 +36,7 @@ void GetHostDirectory(char (&directory)[kHostDirectorySize]) {
     }
     char* after_separator = directory;
     for (char* p = directory; *p != '\0'; ++p) {
-        if (*p == '/' || *p == '\\') after_separator = p + 1;
+        if (IsPathSeparator(*p)) after_separator = p + 1;
     }
     std::memset(after_separator, 0, directory + sizeof directory - after_separator);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "channel/log_channel.h"
+#include "support/test_channel.h"
 #include "support/test_files.h"
 
 namespace Taquil {
@@ -35,7 +36,7 @@ protected:
     std::string Current() const { return ReadFile(dir / "net.log"); }
 
     TempDir dir;
-    LogChannel channel;
+    TaquilTest::TestChannel channel;
 };
 
 TEST_F(RecordWriter, WithoutALimitTheFirstRecordOfANewDayReopens) {
@@ -121,7 +122,7 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
     };
     for (const Case& c : cases) {
         TempDir case_dir;
-        LogChannel case_channel;
+        TaquilTest::TestChannel case_channel;
         case_channel.SetPrintOptions((case_dir / "net").c_str(), 0);
         case_channel.level = 6;
         auto write = [&case_channel](FileWriter writer, const char* message) {
@@ -146,8 +147,6 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
 
         // Space is back: the next record is a line of its own.
         write(::WriteFile, after.c_str());
-        CloseHandle(case_channel.file);
-        case_channel.file = INVALID_HANDLE_VALUE;
         const auto lines = SplitLines(ReadFile(case_dir / "net.log"));
         ASSERT_EQ(lines.size(), 2u) << c.what;
         EXPECT_EQ(lines[0].substr(lines[0].size() - first.size()), first) << c.what;
@@ -156,14 +155,27 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
     }
 }
 
-TEST_F(RecordWriter, NothingWithoutPathOrThreshold) {
+// A channel as the registry creates it writes nothing until it has both a
+// path and a threshold that lets records through, and then filters nothing.
+TEST_F(RecordWriter, ANewChannelWritesNothingUntilItHasAPathAndAThreshold) {
+    const TaquilTest::CurrentDirectory inside(dir.path());
+    Write("no path, threshold 0\n");
     channel.level = 6;
     Write("no path\n");
     EXPECT_EQ(channel.file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(ListDirectory(dir.path()).empty()) << "no file is created without a path";
+
     channel.SetPrintOptions((dir / "net").c_str(), 0);
     channel.level = 0;
     Write("threshold 0\n");
     EXPECT_TRUE(ListDirectory(dir.path()).empty()) << "no file is created below the threshold";
+
+    channel.level = 6;
+    Write("pHandle:AAAAAAAAAAAAAAAA\n");
+    Write("pHandle:BBBBBBBBBBBBBBBB\n");
+    const auto lines = SplitLines(Current());
+    ASSERT_EQ(lines.size(), 2u) << "both handles are written: concise mode starts off";
+    EXPECT_NE(lines[1].find("pHandle:BBBBBBBBBBBBBBBB"), std::string::npos);
 }
 
 }  // namespace
