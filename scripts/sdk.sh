@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${TAQUIL_SDK_BUILD_DIR:-build-package}
 out=${TAQUIL_SDK_DIR:-out}
-cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=OFF -DTAQUIL_BUILD_SDK=ON >/dev/null
 cmake --build "$build" --target Taquil taquil_import_libraries
 mkdir -p "$out"
 out=$(cd "$out" && pwd)

@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 # The suite also needs clang's sanitizer and libFuzzer runtimes.
 scripts/install-deps.sh libclang-rt-14-dev
 build=${TAQUIL_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=ON -DTAQUIL_BUILD_SDK=ON >/dev/null
 cmake --build "$build"
 # One Wine prefix for the whole run, made before the tests start so that
 # no test pays for its creation; wineserver stays up until the end.
