@@ -10,7 +10,7 @@ scripts/install-deps.sh
 build=${TAQUIL_SDK_BUILD_DIR:-build-package}
 out=${TAQUIL_SDK_DIR:-out}
 cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target Taquil taquil_import_libraries
+cmake --build "$build" --target taquil_sdk_files
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 # CPack installs the sdk component into a staging folder and zips it; the
