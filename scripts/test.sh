@@ -2,8 +2,9 @@
 # Builds Taquil and its tests and runs the whole suite under Wine.
 set -eu
 cd "$(dirname "$0")/.."
-# The suite also needs clang's sanitizer and libFuzzer runtimes.
-scripts/install-deps.sh libclang-rt-14-dev
+# The suite also needs clang's sanitizer and libFuzzer runtimes, and the SDK
+# tests lnav and Go.
+scripts/install-deps.sh libclang-rt-14-dev lnav golang-go
 build=${TAQUIL_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=ON >/dev/null
 cmake --build "$build"
