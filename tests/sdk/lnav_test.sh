@@ -13,6 +13,11 @@ lnav=$3
 rm -rf "$work"
 mkdir -p "$work/home"
 cd "$work"
+command='lnav -i <SDK>/share/lnav/taquil.json'
+if ! grep -qxF -- "    $command" "$sdk/doc/sdk.md"; then
+    echo "doc/sdk.md does not show: $command"
+    exit 1
+fi
 i686-w64-mingw32-gcc -std=c99 -Wall -Werror -I"$sdk/include" "$tests/clients/lnav_host.c" \
     "$sdk/lib/libTaquil.dll.a" -o lnav_host.exe
 cp "$sdk/bin/Taquil.dll" .
