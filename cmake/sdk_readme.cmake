@@ -1,12 +1,18 @@
-# cmake -DHEAD=<file> -DREADME=<file> -DVERSION=<x.y.z> -DOUT=<file> -P sdk_readme.cmake
-# Writes the SDK's README: HEAD (with @VERSION@ filled in), then every
+# cmake -DHEAD=<file> -DREADME=<file> -DVERSION=<x.y.z> -DARCH=x86|x64 -DOUT=<file> -P sdk_readme.cmake
+# Writes the SDK's README: HEAD (with @VERSION@ and @HOSTS@ filled in), then every
 # "## " section of the repository README except those about working on
 # the repository itself, in the README's order.
 cmake_minimum_required(VERSION 3.20)
 set(repository_sections "Two commands" "Speed" "Layout")
 
 file(READ ${HEAD} head)
+if(ARCH STREQUAL x64)
+    set(hosts "64-bit (x64)")
+else()
+    set(hosts "32-bit (x86)")
+endif()
 string(REPLACE "@VERSION@" "${VERSION}" head "${head}")
+string(REPLACE "@HOSTS@" "${hosts}" head "${head}")
 file(READ ${README} readme)
 
 # Cut the README at each "## " heading; the part before the first is its

@@ -1,5 +1,5 @@
 #!/bin/sh
-# documented_commands.sh SDK WORKDIR TOOLCHAIN EXAMPLE_EXPECTED
+# documented_commands.sh SDK WORKDIR TOOLCHAIN EXAMPLE_EXPECTED x86|x64
 # Runs the build commands of the SDK's doc/sdk.md as they stand there, with
 # <SDK> and <toolchain> filled in, each group in a fresh folder; runs the
 # host it built under Wine and checks the log it wrote. A command that is
@@ -12,6 +12,7 @@ sdk=$1
 work=$2
 toolchain=$3
 example_expected=$4
+arch=$5
 doc=$sdk/doc/sdk.md
 rm -rf "$work"
 status=0
@@ -43,7 +44,7 @@ run_case() {
     program_dir=$(dirname "$dir/$program")
     [ -f "$program_dir/Taquil.dll" ] || cp "$sdk/bin/Taquil.dll" "$program_dir"
     rc=0
-    (cd "$dir" && "$root/scripts/wine-run" "./$program") || rc=$?
+    (cd "$dir" && "${TAQUIL_WINE_RUN:-$root/scripts/wine-run}" "./$program") || rc=$?
     if [ "$rc" -ne 0 ]; then
         echo "$name: $program exited with $rc"
         status=1
@@ -56,6 +57,26 @@ run_case() {
 
 example=$example_expected
 msvc=$tests/clients/msvc_host.expected
+
+if [ "$arch" = x64 ]; then
+    run_case mingw_import_library example_host.exe logs/example.log "$example" \
+        'x86_64-w64-mingw32-gcc -I<SDK>/include <SDK>/examples/example_host.c <SDK>/lib/libTaquil.dll.a -o example_host.exe'
+    run_case pkg_config example_host.exe logs/example.log "$example" \
+        'x86_64-w64-mingw32-gcc <SDK>/examples/example_host.c $(PKG_CONFIG_LIBDIR=<SDK>/lib/pkgconfig pkg-config --cflags --libs taquil) -o example_host.exe'
+    run_case cmake_prefix_path build-example/example_host.exe logs/example.log "$example" \
+        'cmake -S <SDK>/examples -B build-example -DCMAKE_TOOLCHAIN_FILE=<toolchain> -DCMAKE_PREFIX_PATH=<SDK>' \
+        'cmake --build build-example'
+    run_case clang_lld_link msvc_host.exe logs/msvc.log "$msvc" \
+        'clang --target=x86_64-pc-windows-msvc -I<SDK>/include -c <SDK>/examples/msvc_host.c -o msvc_host.obj' \
+        'llvm-dlltool -m i386:x86-64 -d <SDK>/examples/kernel32.def -l kernel32.lib' \
+        'lld-link /nodefaultlib /entry:mainCRTStartup /subsystem:console msvc_host.obj <SDK>/lib/Taquil.lib kernel32.lib /out:msvc_host.exe'
+    run_case def_msvc msvc_host.exe logs/msvc.log "$msvc" \
+        'llvm-dlltool -m i386:x86-64 -d <SDK>/lib/Taquil.def -D Taquil.dll -l Taquil.lib' \
+        'clang --target=x86_64-pc-windows-msvc -I<SDK>/include -c <SDK>/examples/msvc_host.c -o msvc_host.obj' \
+        'llvm-dlltool -m i386:x86-64 -d <SDK>/examples/kernel32.def -l kernel32.lib' \
+        '!lld-link /nodefaultlib /entry:mainCRTStartup /subsystem:console msvc_host.obj Taquil.lib kernel32.lib /out:msvc_host.exe'
+    exit $status
+fi
 
 run_case mingw_import_library example_host.exe logs/example.log "$example" \
     'i686-w64-mingw32-gcc -I<SDK>/include <SDK>/examples/example_host.c <SDK>/lib/libTaquil.dll.a -o example_host.exe'

@@ -21,7 +21,7 @@ fi
 i686-w64-mingw32-gcc -std=c99 -Wall -Werror -I"$sdk/include" "$tests/clients/lnav_host.c" \
     "$sdk/lib/libTaquil.dll.a" -o lnav_host.exe
 cp "$sdk/bin/Taquil.dll" .
-"$root/scripts/wine-run" ./lnav_host.exe
+"${TAQUIL_WINE_RUN:-$root/scripts/wine-run}" ./lnav_host.exe
 
 # lnav keeps installed formats under $HOME.
 export HOME="$work/home"

@@ -24,7 +24,7 @@ cp "$sdk/bin/Taquil.dll" .
 for other in network.log net.log.bak net.logs netx.log; do
     echo other >"logs/$other"
 done
-"$root/scripts/wine-run" ./rotating_host.exe
+"${TAQUIL_WINE_RUN:-$root/scripts/wine-run}" ./rotating_host.exe
 
 "$sdk/share/taquil-files.sh" logs/net >listed.txt
 status=0

@@ -1,6 +1,6 @@
-// A Go host (GOOS=windows GOARCH=386) that loads Taquil.dll with
-// syscall.NewLazyDLL and builds each va_list itself: a pointer to 32-bit
-// slots laid out as a C caller pushes its arguments. Writes
+// A Go host (GOOS=windows, GOARCH=386 or amd64) that loads Taquil.dll with
+// syscall.NewLazyDLL and builds each va_list itself: a pointer to slots of
+// the pointer's size laid out as a C caller passes its arguments. Writes
 // logs/client.log in its working directory; the exit code is the number of
 // calls whose result was not the documented one.
 package main
@@ -31,15 +31,21 @@ func text(s string) *byte {
 	return &b[0]
 }
 
-func ptr(b *byte) uint32 { return uint32(uintptr(unsafe.Pointer(b))) }
+// vaList lays out C arguments. On x86 a slot is 32 bits: one per int or
+// pointer, two, low word first, per 64-bit integer or double. On x64 a
+// slot is 64 bits and every argument takes one.
+type vaList []uintptr
 
-// vaList lays out C arguments: one slot per 32-bit value, two, low word
-// first, per 64-bit integer or double.
-type vaList []uint32
+const slot64 = unsafe.Sizeof(uintptr(0)) == 8
 
-func (v vaList) int32(i int32) vaList     { return append(v, uint32(i)) }
-func (v vaList) str(s string) vaList      { return append(v, ptr(text(s))) }
-func (v vaList) int64(i int64) vaList     { return append(v, uint32(uint64(i)), uint32(uint64(i)>>32)) }
+func (v vaList) int32(i int32) vaList { return append(v, uintptr(i)) }
+func (v vaList) str(s string) vaList  { return append(v, uintptr(unsafe.Pointer(text(s)))) }
+func (v vaList) int64(i int64) vaList {
+	if slot64 {
+		return append(v, uintptr(i))
+	}
+	return append(v, uintptr(uint32(uint64(i))), uintptr(uint32(uint64(i)>>32)))
+}
 func (v vaList) float64(f float64) vaList { return v.int64(int64(math.Float64bits(f))) }
 
 func logRecord(proc *syscall.LazyProc, line int, format string, args vaList) uintptr {
