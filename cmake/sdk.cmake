@@ -4,10 +4,20 @@
 
 include(CMakePackageConfigHelpers)
 
-find_program(TAQUIL_MINGW_DLLTOOL i686-w64-mingw32-dlltool REQUIRED)
+# TAQUIL_DEF_FILE (cmake/def_file.cmake) is the .def of this build's
+# architecture; the tools and the zip's name follow the same architecture.
+if(TAQUIL_ARCH STREQUAL x64)
+    set(TAQUIL_MINGW_PREFIX x86_64-w64-mingw32)
+    set(TAQUIL_LLVM_MACHINE i386:x86-64)
+    set(TAQUIL_SDK_SYSTEM win64)
+else()
+    set(TAQUIL_MINGW_PREFIX i686-w64-mingw32)
+    set(TAQUIL_LLVM_MACHINE i386)
+    set(TAQUIL_SDK_SYSTEM win32)
+endif()
+find_program(TAQUIL_MINGW_DLLTOOL ${TAQUIL_MINGW_PREFIX}-dlltool REQUIRED)
 find_program(TAQUIL_LLVM_DLLTOOL llvm-dlltool REQUIRED)
 
-set(TAQUIL_DEF_FILE ${CMAKE_CURRENT_SOURCE_DIR}/src/taquil.def)
 set(TAQUIL_SDK_STAGING ${CMAKE_BINARY_DIR}/sdk-staging)
 
 # Both import libraries are written from the .def with -k: the DLL exports
@@ -22,7 +32,7 @@ add_custom_command(
     COMMENT "MinGW import library libTaquil.dll.a")
 add_custom_command(
     OUTPUT ${TAQUIL_SDK_STAGING}/Taquil.lib
-    COMMAND ${TAQUIL_LLVM_DLLTOOL} -m i386 -k -d ${TAQUIL_DEF_FILE} -D Taquil.dll
+    COMMAND ${TAQUIL_LLVM_DLLTOOL} -m ${TAQUIL_LLVM_MACHINE} -k -d ${TAQUIL_DEF_FILE} -D Taquil.dll
             -l ${TAQUIL_SDK_STAGING}/Taquil.lib
     DEPENDS ${TAQUIL_DEF_FILE}
     COMMENT "MSVC import library Taquil.lib")
@@ -32,7 +42,7 @@ add_custom_target(taquil_import_libraries ALL
 configure_package_config_file(cmake/TaquilConfig.cmake.in
     ${TAQUIL_SDK_STAGING}/TaquilConfig.cmake
     INSTALL_DESTINATION lib/cmake/Taquil)
-# A 64-bit project is refused: it cannot load a 32-bit DLL.
+# A project of the other pointer size is refused: it cannot load this DLL.
 write_basic_package_version_file(${TAQUIL_SDK_STAGING}/TaquilConfigVersion.cmake
     VERSION ${PROJECT_VERSION}
     COMPATIBILITY SameMajorVersion)
@@ -49,11 +59,11 @@ install(FILES ${TAQUIL_SDK_STAGING}/TaquilConfig.cmake
 install(FILES docs/sdk.md DESTINATION doc COMPONENT sdk)
 
 # The zip holds the sdk component alone, under one top folder named like
-# the zip: Taquil-1.0.0-win32.
+# the zip: Taquil-1.0.0-win32 (Taquil-1.0.0-win64 from the x64 build).
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Taquil)
 set(CPACK_PACKAGE_VENDOR Taquil)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME Taquil-${PROJECT_VERSION}-win32)
+set(CPACK_PACKAGE_FILE_NAME Taquil-${PROJECT_VERSION}-${TAQUIL_SDK_SYSTEM})
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Taquil;sdk;/")
 include(CPack)
