@@ -39,6 +39,13 @@ constexpr int kThreadedRecords = 40000;
 constexpr int kMarkRecords = 2000;
 constexpr int kInfo = 4;
 
+// The host's side of a Log call alone: the same arguments and va_list
+// handed through a stdcall pointer to a function that does nothing.
+__attribute__((noinline)) int __stdcall EmptyLog(const char*, const char*, int, const char*, va_list) {
+    asm volatile("");
+    return 0;
+}
+
 // Runs a tenth of a row's records, again and again for at least 30 ms: the
 // first records after another row's work (threads ending, a burst of
 // writes) run slower for a while, longer than a few thousand records.
@@ -148,10 +155,16 @@ int Main(int argc, char** argv) {
         const std::string crowded = MakeFolder(temp, "crowded");
         FillWithOtherFiles(crowded, 1000);
         row("Taquil rotating, 1000 other files", {channel(*dll, "crowd", crowded, 20)}, 1, kWrittenRecords);
+        const std::string thronged = MakeFolder(temp, "thronged");
+        FillWithOtherFiles(thronged, 10000);
+        row("Taquil rotating, 10000 other files", {channel(*dll, "thron", thronged, 20)}, 1, kWrittenRecords);
 
         const std::string name16(16, 'f');
         const std::string name64(64, 'g');
-        for (const std::string& name : {std::string("filt5"), name16, name64}) {
+        const std::string name256(256, 'h');
+        row("call alone: an empty stdcall function", {keep(std::make_unique<TaquilSink>(EmptyLog, "empty"))}, 1,
+            kFilteredRecords);
+        for (const std::string& name : {std::string("filt5"), name16, name64, name256}) {
             dll->SetLogLevel(name.c_str(), kInfo);
             RecordSink* sink = keep(std::make_unique<TaquilSink>(dll->LogDebug, name));
             row("Taquil filtered, name of " + std::to_string(name.size()), {sink}, 1, kFilteredRecords);
@@ -173,8 +186,13 @@ int Main(int argc, char** argv) {
         std::vector<RecordSink*> four;
         for (int t = 0; t < 4; ++t) four.push_back(channel(*dll, "thrd" + std::to_string(t), temp, kNoSizeLimitKb));
         row("Taquil 4 threads, 4 channels", four, 4, kThreadedRecords);
-        row("Taquil 4 threads, 1 channel", {channel(*dll, "share", temp, kNoSizeLimitKb)}, 4, kThreadedRecords,
-            true);
+        // One channel shared by more and more threads, beside one thread
+        // alone on it in the same phase, for the throughput ratios.
+        RecordSink* shared_channel = channel(*dll, "share", temp, kNoSizeLimitKb);
+        for (int threads : {1, 2, 4, 8, 16}) {
+            row("Taquil " + std::to_string(threads) + (threads == 1 ? " thread" : " threads") + ", 1 channel",
+                {shared_channel}, threads, kThreadedRecords, true);
+        }
         if (spdlog_mt != nullptr) {
             RecordSink* shared = keep(MakeSpdlogSink(temp + "spd4t.log", true));
             row("spdlog mt 4 threads, 1 logger", {shared}, 4, kThreadedRecords, true);

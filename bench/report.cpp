@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace TaquilBench {
 
@@ -45,6 +46,27 @@ void Goal(const std::vector<Workload>& rows, const char* goal, const char* what,
     const bool met = at_most ? ratio <= limit : ratio >= limit;
     std::printf("%-3s %-58s %6.2f  %s %.2f  %s\n", goal, what, ratio, at_most ? "<=" : ">=", limit,
                 met ? "met" : "NOT MET");
+}
+
+// A goal on the ratio of two rotating rows' rotations: each row's cost
+// beyond that of a record written without rotations, which leaves the
+// rotations alone whatever their number per record.
+void RotationGoal(const std::vector<Workload>& rows, const char* goal, const char* what, const std::string& a,
+                  const std::string& b, const std::string& plain, double limit) {
+    const Workload* wa = Find(rows, a);
+    const Workload* wb = Find(rows, b);
+    const Workload* wp = Find(rows, plain);
+    if (wa == nullptr || wb == nullptr || wp == nullptr) {
+        std::printf("%-3s %-58s  not measured\n", goal, what);
+        return;
+    }
+    std::vector<double> ratios;
+    for (size_t r = 0; r < wa->ns_per_record.size() && r < wb->ns_per_record.size() && r < wp->ns_per_record.size();
+         ++r) {
+        ratios.push_back((wa->ns_per_record[r] - wp->ns_per_record[r]) / (wb->ns_per_record[r] - wp->ns_per_record[r]));
+    }
+    const double ratio = Median(ratios);
+    std::printf("%-3s %-58s %6.2f  <= %.2f  %s\n", goal, what, ratio, limit, ratio <= limit ? "met" : "NOT MET");
 }
 
 void SyscallGoal(const std::vector<Workload>& rows, const char* goal, const char* what, const std::string& name,
@@ -122,14 +144,17 @@ void PrintGoals(const std::vector<Workload>& rows) {
     SyscallGoal(rows, "1", "system calls a written record", written, 1);
     SyscallGoal(rows, "1", "system calls a written record, 1 GiB limit", "Taquil written, 1 GiB limit", 1);
     SyscallGoal(rows, "1", "system calls a filtered record", "Taquil filtered, name of 64", 0);
+    SyscallGoal(rows, "1", "system calls a filtered record, name of 256", "Taquil filtered, name of 256", 0);
     Goal(rows, "2", "written record / floor", written, floor, true, 0.9);
     Goal(rows, "2", "spdlog mt / written record", "spdlog mt, flush per record", written, false, 2.5);
     Goal(rows, "2", "spdlog st / written record", "spdlog st, flush per record", written, false, 2.5);
-    const Workload* filtered = Find(rows, "Taquil filtered, name of 64");
-    if (filtered != nullptr) {
+    for (const auto& [length, limit] : {std::pair<int, double>{64, 15}, {256, 25}}) {
+        const std::string length_text = std::to_string(length);
+        const Workload* filtered = Find(rows, "Taquil filtered, name of " + length_text);
+        if (filtered == nullptr) continue;
         const double ns = Median(filtered->ns_per_record);
-        std::printf("%-3s %-58s %6.1f  <= 30 ns  %s\n", "3", "filtered record, name of 64, ns", ns,
-                    ns <= 30 ? "met" : "NOT MET");
+        std::printf("%-3s %-58s %6.1f  <= %.0f ns  %s\n", "3", ("filtered record, name of " + length_text + ", ns").c_str(),
+                    ns, limit, ns <= limit ? "met" : "NOT MET");
     }
     Goal(rows, "4", "4 threads on 4 channels: throughput / one thread's", written,
          "Taquil 4 threads, 4 channels", false, 3.0);
@@ -137,6 +162,12 @@ void PrintGoals(const std::vector<Workload>& rows) {
          3.0);
     Goal(rows, "4", "4 threads on 1 channel: spdlog mt's cost / Taquil's", "spdlog mt 4 threads, 1 logger",
          "Taquil 4 threads, 1 channel", false, 1.0);
+    Goal(rows, "4", "2 threads on 1 channel: throughput / one thread's", "Taquil 1 thread, 1 channel",
+         "Taquil 2 threads, 1 channel", false, 0.8);
+    for (const char* threads : {"4", "8", "16"}) {
+        Goal(rows, "ref", (std::string(threads) + " threads on 1 channel: throughput / one thread's").c_str(),
+             "Taquil 1 thread, 1 channel", std::string("Taquil ") + threads + " threads, 1 channel", false, 0.8);
+    }
     Goal(rows, "5", "20 KiB limit with its rotations / no size limit", "Taquil written, 20 KiB (rotating)", written,
          true, 1.3);
     Goal(rows, "6", "written, 100 channels / 1 channel", "Taquil written, 100 channels",
@@ -147,6 +178,8 @@ void PrintGoals(const std::vector<Workload>& rows) {
          "Taquil filtered, 100 channels", true, 1.1);
     Goal(rows, "6", "rotating, 1000 other files / none", "Taquil rotating, 1000 other files",
          "Taquil rotating, folder of its own", true, 1.1);
+    RotationGoal(rows, "6", "a rotation, 10000 other files / none", "Taquil rotating, 10000 other files",
+                 "Taquil rotating, folder of its own", written, 6.0);
     std::printf("\n");
 }
 

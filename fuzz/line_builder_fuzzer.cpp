@@ -1,7 +1,8 @@
 // libFuzzer target: one record's line built from fuzzed time, severity,
 // names, thread id and message into a line buffer of exactly its size.
 // The line must stay within its 4093 bytes, be terminated, and be the
-// start of the line that printf would make without any bound.
+// start of the line that printf would make without any bound; a message
+// cut there keeps its final line end.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdarg>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "channel/line_format.h"
+#include "support/crt_formatter_model.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ using Taquil::kLineCapacity;
 size_t Message(char* out, size_t room, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    size_t kept = Taquil::FormatMessageText(out, room, format, args);
+    size_t kept = Taquil::FormatMessageText(out, room, format, args, TaquilTest::CrtFormatterModel);
     va_end(args);
     return kept;
 }
@@ -95,7 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                      time.millisecond, Taquil::LevelName(severity), name.c_str(), base, line);
     if (thread_id > 0) expected += Unbounded("tid:%d, ", thread_id);
     expected += message_text;
-    if (expected.size() > kLineCapacity) expected.resize(kLineCapacity);
+    if (expected.size() > kLineCapacity) {
+        expected.resize(kLineCapacity);
+        const std::string& format = message_is_format ? message_text : std::string("%s");
+        const size_t end = format.size() >= 2 && format.compare(format.size() - 2, 2, "\r\n") == 0 ? 2
+                           : !format.empty() && format.back() == '\n'                           ? 1
+                                                                                                 : 0;
+        const size_t copied = end < room ? end : room;
+        expected.replace(kLineCapacity - copied, copied, format.substr(format.size() - copied));
+    }
     if (expected != std::string(text.get(), used)) std::abort();
     return 0;
 }

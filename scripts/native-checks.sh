@@ -10,8 +10,11 @@ build=${1:-$root/build-native}
 seconds=${FUZZ_SECONDS:-20}
 [ "$seconds" -le 30 ] || seconds=30
 
-# clang's sanitizer and libFuzzer runtimes.
-"$root/scripts/install-deps.sh" libclang-rt-14-dev
+# Installing is scripts/test.sh's job (scripts/install-deps.sh
+# libclang-rt-14-dev): here a missing tool stops the checks with its name.
+command -v clang++ >/dev/null || { echo "native checks need clang++ (Debian: clang)"; exit 1; }
+runtime=$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)
+[ -f "$runtime" ] || { echo "native checks need clang's sanitizer and libFuzzer runtimes (Debian: libclang-rt-14-dev)"; exit 1; }
 
 cmake -S "$root/tests/native" -B "$build" -G Ninja \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null

@@ -1,6 +1,8 @@
 #include "api/channel_registry.h"
 
 #include <cstring>
+#include <mutex>
+#include <new>
 
 namespace Taquil {
 
@@ -8,21 +10,29 @@ namespace {
 
 constexpr size_t kInitialSlots = 64;
 
+// The process's registry. Built in place by a one-time initialisation that
+// cannot fail (it allocates nothing) and never destroyed: no exit-time
+// callback frees what a later call from a host's detach still uses.
+alignas(ChannelRegistry) unsigned char g_registry_storage[sizeof(ChannelRegistry)];
+std::atomic<ChannelRegistry*> g_registry{nullptr};
+INIT_ONCE g_registry_once = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK ConstructRegistry(PINIT_ONCE, PVOID, PVOID*) {
+    g_registry.store(new (g_registry_storage) ChannelRegistry, std::memory_order_release);
+    return TRUE;
+}
+
 }  // namespace
 
-ChannelRegistry::Table::Table(size_t capacity)
-    : mask(capacity - 1), slots(new std::atomic<Entry*>[capacity]) {
-    for (size_t i = 0; i < capacity; ++i) slots[i].store(nullptr, std::memory_order_relaxed);
-}
-
-ChannelRegistry::ChannelRegistry() {
-    tables_.push_back(std::make_unique<Table>(kInitialSlots));
-    table_.store(tables_.back().get(), std::memory_order_release);
-}
-
 ChannelRegistry& ChannelRegistry::Instance() {
-    static ChannelRegistry registry;
-    return registry;
+    ChannelRegistry* registry = g_registry.load(std::memory_order_acquire);
+    if (registry != nullptr) return *registry;
+    InitOnceExecuteOnce(&g_registry_once, ConstructRegistry, nullptr, nullptr);
+    return *g_registry.load(std::memory_order_acquire);
+}
+
+ChannelRegistry* ChannelRegistry::Created() {
+    return g_registry.load(std::memory_order_acquire);
 }
 
 // The length and hash of a name. The hash takes four bytes a step: a name
@@ -48,12 +58,21 @@ ChannelRegistry::NameKey ChannelRegistry::ScanName(const char* name) {
     return NameKey{length, hash};
 }
 
+std::unique_ptr<ChannelRegistry::Table> ChannelRegistry::NewTable(size_t capacity) {
+    std::unique_ptr<Table> table(new (std::nothrow) Table{capacity - 1, nullptr, nullptr});
+    if (!table) return nullptr;
+    table->slots.reset(new (std::nothrow) std::atomic<Entry*>[capacity]);
+    if (!table->slots) return nullptr;
+    for (size_t i = 0; i < capacity; ++i) table->slots[i].store(nullptr, std::memory_order_relaxed);
+    return table;
+}
+
 ChannelRegistry::Entry* ChannelRegistry::Find(const Table& table, NameKey key, const char* name) {
     for (size_t i = key.hash & table.mask;; i = (i + 1) & table.mask) {
         Entry* entry = table.slots[i].load(std::memory_order_acquire);
         if (entry == nullptr) return nullptr;
-        if (entry->hash == key.hash && entry->length == key.length &&
-            std::memcmp(entry->name.get(), name, key.length) == 0) {
+        if (entry->hash == key.hash && entry->named.length == key.length &&
+            std::memcmp(entry->named.name, name, key.length) == 0) {
             return entry;
         }
     }
@@ -65,68 +84,105 @@ void ChannelRegistry::Place(Table& table, Entry* entry) {
     table.slots[i].store(entry, std::memory_order_release);
 }
 
-LogChannel* ChannelRegistry::GetChannel(const char* name) {
+LogChannel* ChannelRegistry::LookUp(const char* name) {
     const NameKey key = ScanName(name);
-    if (Entry* known = Find(*table_.load(std::memory_order_acquire), key, name)) return known->channel;
-
-    std::lock_guard<std::recursive_mutex> guard(registry_lock);
-    Table* table = tables_.back().get();
-    if (Entry* known = Find(*table, key, name)) return known->channel;
-
-    // Room is made first, so that a failed allocation leaves every table
-    // and list as it was.
-    entries_.reserve(entries_.size() + 1);
-    std::unique_ptr<Table> grown;
-    const size_t capacity = table->mask + 1;
-    if ((entries_.size() + 1) * 2 > capacity) {
-        tables_.reserve(tables_.size() + 1);
-        grown = std::make_unique<Table>(capacity * 2);
+    if (Table* table = table_.load(std::memory_order_acquire)) {
+        if (Entry* known = Find(*table, key, name)) {
+            cache_.Remember(name, &known->named);
+            return known->named.channel;
+        }
     }
-    std::unique_ptr<Entry> entry(new Entry{key.hash, key.length, std::unique_ptr<char[]>(new char[key.length + 1]),
-                                           nullptr});
-    std::memcpy(entry->name.get(), name, key.length + 1);
-    entry->channel = new LogChannel;
+
+    std::lock_guard<RecursiveLock> guard(registry_lock);
+    Table* table = tables_.get();
+    if (table != nullptr) {
+        if (Entry* known = Find(*table, key, name)) {
+            cache_.Remember(name, &known->named);
+            return known->named.channel;
+        }
+    }
+
+    // Everything is allocated before anything is published, so that a
+    // failed allocation leaves every table as it was.
+    std::unique_ptr<Table> grown;
+    if (table == nullptr || (count_ + 1) * 2 > table->mask + 1) {
+        grown = NewTable(table == nullptr ? kInitialSlots : (table->mask + 1) * 2);
+        if (!grown) return nullptr;
+    }
+    std::unique_ptr<Entry> entry(new (std::nothrow) Entry{key.hash, nullptr, NamedChannel{nullptr, key.length, nullptr}});
+    if (!entry) return nullptr;
+    entry->storage.reset(new (std::nothrow) char[StoredNameBytes(key.length)]);
+    if (!entry->storage) return nullptr;
+    std::memset(entry->storage.get(), 0, StoredNameBytes(key.length));
+    char* stored = entry->storage.get() + kNameSlack;
+    std::memcpy(stored, name, key.length + 1);
+    entry->named.name = stored;
+    entry->named.channel = new (std::nothrow) LogChannel;
+    if (entry->named.channel == nullptr) return nullptr;
 
     if (grown) {
-        for (const std::unique_ptr<Entry>& e : entries_) Place(*grown, e.get());
-        table = grown.get();
-        tables_.push_back(std::move(grown));
+        if (table != nullptr) {
+            for (size_t i = 0; i <= table->mask; ++i) {
+                if (Entry* e = table->slots[i].load(std::memory_order_relaxed)) Place(*grown, e);
+            }
+        }
+        grown->previous = std::move(tables_);
+        tables_ = std::move(grown);
+        table = tables_.get();
     }
     Place(*table, entry.get());
     table_.store(table, std::memory_order_release);
-    entries_.push_back(std::move(entry));
-    return entries_.back()->channel;
+    ++count_;
+    cache_.Remember(name, &entry->named);
+    return entry.release()->named.channel;
 }
 
 void ChannelRegistry::SetLogLevelAll(int32_t level) {
-    std::lock_guard<std::recursive_mutex> guard(registry_lock);
-    for (auto& entry : entries_) entry->channel->level.store(level, std::memory_order_relaxed);
+    std::lock_guard<RecursiveLock> guard(registry_lock);
+    if (!tables_) return;
+    for (size_t i = 0; i <= tables_->mask; ++i) {
+        if (Entry* e = tables_->slots[i].load(std::memory_order_relaxed)) {
+            e->named.channel->level.store(level, std::memory_order_relaxed);
+        }
+    }
 }
 
 void ChannelRegistry::EnableConciseModeAll(uint8_t enable) {
-    std::lock_guard<std::recursive_mutex> guard(registry_lock);
-    for (auto& entry : entries_) entry->channel->concise.store(enable, std::memory_order_relaxed);
+    std::lock_guard<RecursiveLock> guard(registry_lock);
+    if (!tables_) return;
+    for (size_t i = 0; i <= tables_->mask; ++i) {
+        if (Entry* e = tables_->slots[i].load(std::memory_order_relaxed)) {
+            e->named.channel->concise.store(enable, std::memory_order_relaxed);
+        }
+    }
 }
 
 size_t ChannelRegistry::ChannelCount() {
-    std::lock_guard<std::recursive_mutex> guard(registry_lock);
-    return entries_.size();
+    std::lock_guard<RecursiveLock> guard(registry_lock);
+    return count_;
 }
 
-// Runs at unload or process end. The channels stay allocated, but their
-// files are closed so that a library loaded again can open the same names.
 // A channel whose lock is held (its thread ended at process exit inside a
 // record) keeps its file; the system closes it.
-ChannelRegistry::~ChannelRegistry() {
-    for (auto& entry : entries_) {
-        LogChannel* channel = entry->channel;
-        std::unique_lock<std::recursive_mutex> lock(channel->channel_lock, std::try_to_lock);
+void ChannelRegistry::CloseFiles() {
+    Table* table = table_.load(std::memory_order_acquire);
+    if (table == nullptr) return;
+    for (size_t i = 0; i <= table->mask; ++i) {
+        Entry* entry = table->slots[i].load(std::memory_order_acquire);
+        if (entry == nullptr) continue;
+        LogChannel* channel = entry->named.channel;
+        std::unique_lock<RecursiveLock> lock(channel->channel_lock, std::try_to_lock);
         if (!lock.owns_lock()) continue;
         if (channel->file != INVALID_HANDLE_VALUE) {
             CloseHandle(channel->file);
             channel->file = INVALID_HANDLE_VALUE;
         }
     }
+}
+
+ChannelRegistry::~ChannelRegistry() {
+    if (!tables_) return;
+    for (size_t i = 0; i <= tables_->mask; ++i) delete tables_->slots[i].load(std::memory_order_relaxed);
 }
 
 }  // namespace Taquil

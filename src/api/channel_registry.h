@@ -6,28 +6,46 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <vector>
 
+#include "api/name_cache.h"
 #include "channel/log_channel.h"
+#include "channel/recursive_lock.h"
 
 namespace Taquil {
 
 class ChannelRegistry {
 public:
-    // The registry, created on first use; its teardown is registered then.
+    // The registry, made on first use in static storage and never
+    // destroyed: a host's own DLL may still log from its detach, which at
+    // process exit runs after this library's.
     static ChannelRegistry& Instance();
+    // The registry when Instance() has made it, else null.
+    static ChannelRegistry* Created();
 
     // The channel for `name` (not null), created with default settings when
-    // the name is new. Names are compared byte for byte.
-    LogChannel* GetChannel(const char* name);
+    // the name is new; null when memory for it cannot be had, and then the
+    // registry is as it was. Names are compared byte for byte. Inline, so
+    // that a cached name costs the host's call no further one but the
+    // comparison.
+    LogChannel* GetChannel(const char* name) {
+        if (LogChannel* cached = cache_.Find(name)) return cached;
+        return LookUp(name);
+    }
 
     void SetLogLevelAll(int32_t level);
     void EnableConciseModeAll(uint8_t enable);
 
     size_t ChannelCount();
 
-    ChannelRegistry();
+    // Closes the file of every channel whose lock is free, at unload: a
+    // library loaded again, or another program, may then take the names.
+    // A channel opens its file again at its next record. Takes no lock of
+    // the registry, which a thread ended at process exit may hold.
+    void CloseFiles();
+
+    // Allocates nothing: the first table comes with the first channel.
+    ChannelRegistry() = default;
+    // Frees the tables and entries; the channels stay.
     ~ChannelRegistry();
     ChannelRegistry(const ChannelRegistry&) = delete;
     ChannelRegistry& operator=(const ChannelRegistry&) = delete;
@@ -36,17 +54,18 @@ private:
     // Written once, before it is published in a table, and never changed.
     struct Entry {
         uint32_t hash;
-        size_t length;
-        std::unique_ptr<char[]> name;  // the registry's own copy
-        LogChannel* channel;
+        std::unique_ptr<char[]> storage;  // the registry's own copy of the name, with its slack
+        NamedChannel named;
     };
 
     // Open addressing over a power-of-two number of slots, at most half
-    // full. A slot goes from null to an entry once.
+    // full. A slot goes from null to an entry once. A reader may still be
+    // probing a table that a larger one replaced, so each table keeps the
+    // one before it until the registry goes.
     struct Table {
-        explicit Table(size_t capacity);
         size_t mask;
         std::unique_ptr<std::atomic<Entry*>[]> slots;
+        std::unique_ptr<Table> previous;
     };
 
     struct NameKey {
@@ -54,18 +73,23 @@ private:
         uint32_t hash;
     };
 
+    // GetChannel past the cache: the table, then the lock and a new entry.
+    LogChannel* LookUp(const char* name);
+
     static NameKey ScanName(const char* name);
+    static std::unique_ptr<Table> NewTable(size_t capacity);
     static Entry* Find(const Table& table, NameKey key, const char* name);
     static void Place(Table& table, Entry* entry);
 
+    // Asked first: a name at an address that found its channel before.
+    NameCache cache_;
     // Looked up without the lock: the common case, a name already known.
     std::atomic<Table*> table_{nullptr};
-    // Guards `entries_`, `tables_` and every insertion.
-    std::recursive_mutex registry_lock;
-    std::vector<std::unique_ptr<Entry>> entries_;
-    // Every table made, the current one last. A reader may still be probing
-    // an older one, so none is freed before the registry.
-    std::vector<std::unique_ptr<Table>> tables_;
+    // Guards `tables_`, `count_` and every insertion.
+    RecursiveLock registry_lock;
+    // The current table, which holds every entry, and through it the older.
+    std::unique_ptr<Table> tables_;
+    size_t count_ = 0;
 };
 
 }  // namespace Taquil

@@ -1,5 +1,6 @@
 // The nine exported functions: argument checks, the registry, the channel.
-// No exception leaves them: a host written in C cannot catch one.
+// No exception leaves them, and none is needed to fail: a host written in
+// C cannot catch one, and with no memory left throwing fails too.
 #include <new>
 
 #include "api/channel_registry.h"
@@ -13,11 +14,7 @@ namespace {
 // The channel for a name, or null when it cannot be allocated; the caller
 // answers TAQUIL_NO_CHANNEL.
 LogChannel* FindChannel(const char* name) noexcept {
-    try {
-        return ChannelRegistry::Instance().GetChannel(name);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return ChannelRegistry::Instance().GetChannel(name);
 }
 
 int Log(int32_t severity, const char* name, const char* source_file, int line, const char* format,
@@ -25,11 +22,14 @@ int Log(int32_t severity, const char* name, const char* source_file, int line, c
     if (name == nullptr || format == nullptr) return TAQUIL_NULL_ARGUMENT;
     LogChannel* channel = FindChannel(name);
     if (channel == nullptr) return TAQUIL_NO_CHANNEL;
+    // The writer's own first test, made here so that a filtered record
+    // costs no call into it.
+    if (severity > channel->level.load(std::memory_order_relaxed)) return TAQUIL_OK;
     try {
         return channel->WriteRecord(severity, source_file, line, name, format, args);
-    } catch (const std::exception&) {
-        // Out of memory while a file name was built: the record is dropped
-        // like any other failure inside a channel.
+    } catch (const std::bad_alloc&) {
+        // Out of memory while the rotation built a file name: the record is
+        // dropped like any other failure inside a channel.
         return TAQUIL_OK;
     }
 }
@@ -49,10 +49,7 @@ int TAQUIL_CALL TAQUIL_SetPrintOptions(const char* name, const char* path, int s
 int TAQUIL_CALL TAQUIL_EnableConciseMode(const char* name, int enable) {
     const uint8_t value = static_cast<uint8_t>(enable & 0xFF);
     if (name == nullptr) {
-        try {
-            ChannelRegistry::Instance().EnableConciseModeAll(value);
-        } catch (const std::bad_alloc&) {
-        }
+        ChannelRegistry::Instance().EnableConciseModeAll(value);
         return TAQUIL_OK;
     }
     LogChannel* channel = FindChannel(name);
@@ -63,10 +60,7 @@ int TAQUIL_CALL TAQUIL_EnableConciseMode(const char* name, int enable) {
 
 int TAQUIL_CALL TAQUIL_SetLogLevel(const char* name, int level) {
     if (name == nullptr) {
-        try {
-            ChannelRegistry::Instance().SetLogLevelAll(level);
-        } catch (const std::bad_alloc&) {
-        }
+        ChannelRegistry::Instance().SetLogLevelAll(level);
         return TAQUIL_OK;
     }
     LogChannel* channel = FindChannel(name);

@@ -26,24 +26,59 @@ void BuildDirectoryPrefix(NameBuffer& out, const char* base_path) {
     out[end] = '\0';
 }
 
-std::string BackupNeedle(const char* base_path) {
-    return std::string(base_path) + ".log_";
+void BuildBackupNeedle(NameBuffer& out, const char* stem) {
+    std::snprintf(out, sizeof out, "%s.log_", stem);
 }
 
-int32_t IndexFromBackupName(const char* path) {
-    size_t length = std::strlen(path);
-    if (length < 2) return length == 1 ? static_cast<signed char>(path[0]) - 48 : 0;
-    int32_t tens = static_cast<signed char>(path[length - 2]);
-    int32_t ones = static_cast<signed char>(path[length - 1]);
+void BuildDatedBackupStart(NameBuffer& out, const char* stem, int32_t year, int32_t month,
+                           int32_t day) {
+    std::snprintf(out, sizeof out, "%s.log_%04d-%02d-%02d_", stem, static_cast<int>(year),
+                  static_cast<int>(month), static_cast<int>(day));
+}
+
+int32_t DatedBackupIndex(const char* name, const char* dated_start) {
+    const size_t start = std::strlen(dated_start);
+    if (std::strncmp(name, dated_start, start) != 0) return -1;
+    const char* digits = name + start;
+    // Nine digits at most, so that the number fits.
+    size_t count = 0;
+    int32_t index = 0;
+    while (digits[count] >= '0' && digits[count] <= '9' && count < 9) {
+        index = index * 10 + (digits[count] - '0');
+        ++count;
+    }
+    if (count == 0 || digits[count] != '\0' || (digits[0] == '0' && count > 1)) return -1;
+    return index;
+}
+
+void MarkIndexUsed(IndexSet& used, int32_t index) {
+    if (index >= 0 && index < kIndexSetSize) used |= IndexSet{1} << index;
+}
+
+bool IndexIsUsed(IndexSet used, int32_t index) {
+    return index >= 0 && index < kIndexSetSize && (used >> index & 1) != 0;
+}
+
+int32_t SmallestFreeIndex(IndexSet used) {
+    int32_t index = 0;
+    while (index < kIndexSetSize && IndexIsUsed(used, index)) ++index;
+    return index;
+}
+
+int32_t IndexFromBackupName(const char* name) {
+    size_t length = std::strlen(name);
+    if (length < 2) return length == 1 ? static_cast<signed char>(name[0]) - 48 : 0;
+    int32_t tens = static_cast<signed char>(name[length - 2]);
+    int32_t ones = static_cast<signed char>(name[length - 1]);
     if (tens == '_') return ones - 48;
     return 10 * (tens - 48) + (ones - 48);
 }
 
-std::string FallbackStem(const char* configured_path, int32_t index) {
-    return std::string(configured_path) + std::to_string(index);
+void BuildFallbackStem(PathField& out, const char* configured_path, int32_t index) {
+    std::snprintf(out, sizeof out, "%s%d", configured_path, static_cast<int>(index));
 }
 
-void CopyToPathField(char (&field)[kPathFieldSize], const char* text) {
+void CopyToPathField(PathField& field, const char* text) {
     std::snprintf(field, sizeof field, "%s", text);
 }
 

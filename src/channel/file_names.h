@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace Taquil {
 
@@ -14,6 +13,7 @@ constexpr size_t kPathFieldSize = 1000;
 constexpr size_t kNameBufferSize = 1020;
 
 using NameBuffer = char[kNameBufferSize];
+using PathField = char[kPathFieldSize];
 
 // "<base>.log", the file a channel appends to.
 void BuildCurrentName(NameBuffer& out, const char* base_path);
@@ -28,17 +28,36 @@ void BuildBackupName(NameBuffer& out, const char* base_path, int32_t year, int32
 // The base path up to and including its last '/' or '\\'; "" without one.
 void BuildDirectoryPrefix(NameBuffer& out, const char* base_path);
 
-// "<base>.log_": a directory entry whose full path contains it is a backup.
-std::string BackupNeedle(const char* base_path);
+// "<stem>.log_", with `stem` the base path's last component: an entry of
+// the directory whose name begins with it is a backup.
+void BuildBackupNeedle(NameBuffer& out, const char* stem);
+
+// "<stem>.log_YYYY-MM-DD_": the start of the backups of one date.
+void BuildDatedBackupStart(NameBuffer& out, const char* stem, int32_t year, int32_t month,
+                           int32_t day);
+
+// The index of `name` when it is `dated_start` followed by an index as a
+// backup name writes it (decimal, no sign, no leading zero); -1 otherwise.
+int32_t DatedBackupIndex(const char* name, const char* dated_start);
+
+// Indices 0 to 63 of one date, a bit each: those in use.
+using IndexSet = uint64_t;
+constexpr int32_t kIndexSetSize = 64;
+
+void MarkIndexUsed(IndexSet& used, int32_t index);
+bool IndexIsUsed(IndexSet used, int32_t index);
+// The smallest index not in `used`; kIndexSetSize when all are.
+int32_t SmallestFreeIndex(IndexSet used);
 
 // The index a rotation reuses, read from the last two characters of the
-// oldest backup's path: "_7" gives 7, "12" gives 12, "ld" gives 652.
-int32_t IndexFromBackupName(const char* path);
+// oldest backup's name: "_7" gives 7, "12" gives 12, "ld" gives 652.
+int32_t IndexFromBackupName(const char* name);
 
-// `configured_path` followed by `index` in decimal: the stem of a fallback file.
-std::string FallbackStem(const char* configured_path, int32_t index);
+// `configured_path` followed by `index` in decimal, cut to the field: the
+// stem of a fallback file.
+void BuildFallbackStem(PathField& out, const char* configured_path, int32_t index);
 
 // Copies `text` into a path field, cut to 999 characters and terminated.
-void CopyToPathField(char (&field)[kPathFieldSize], const char* text);
+void CopyToPathField(PathField& field, const char* text);
 
 }  // namespace Taquil

@@ -1,6 +1,5 @@
 #include "channel/line_format.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace Taquil {
@@ -92,16 +91,45 @@ size_t FormatThreadPart(char* out, size_t capacity, int32_t thread_id) {
     return w.used;
 }
 
-size_t FormatMessageText(char* out, size_t room, const char* format, va_list args) {
-    out[0] = '\0';
-    int produced = std::vsnprintf(out, room + 1, format, args);
-    if (produced >= 0) {
-        // A longer message was cut to the room and terminated there.
-        return static_cast<size_t>(produced) <= room ? static_cast<size_t>(produced) : room;
+namespace {
+
+// The line end that ends `format`: "\r\n", "\n" or none. A format's last
+// characters are copied as they stand, so the full text ends with them.
+const char* FinalLineEnd(const char* format) {
+    const size_t length = std::strlen(format);
+    if (length == 0 || format[length - 1] != '\n') return "";
+    return length >= 2 && format[length - 2] == '\r' ? "\r\n" : "\n";
+}
+
+}  // namespace
+
+size_t FormatMessageText(char* out, size_t room, const char* format, va_list args,
+                         BoundedFormatter formatter) {
+    va_list again;
+    va_copy(again, args);
+    const int produced = formatter(out, room, format, args);
+    size_t kept;
+    if (produced >= 0 && static_cast<size_t>(produced) <= room) {
+        kept = static_cast<size_t>(produced);
+    } else {
+        // Cut, or a conversion failed part way: the formatter says which
+        // only by how much it wrote, so the text is made again over zeros.
+        std::memset(out, 0, room + 1);
+        formatter(out, room, format, again);
+        const void* end = std::memchr(out, '\0', room);
+        kept = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - out) : room;
+        if (kept == room) {
+            // Cut to the room: the record keeps the line end its full text
+            // ends with, so that the next record starts a line of its own.
+            const char* line_end = FinalLineEnd(format);
+            const size_t end_length = std::strlen(line_end);
+            const size_t copied = end_length < room ? end_length : room;
+            std::memcpy(out + room - copied, line_end + end_length - copied, copied);
+        }
     }
-    // A conversion the formatter could not make: keep what it wrote.
-    out[room] = '\0';
-    return std::strlen(out);
+    va_end(again);
+    out[kept] = '\0';
+    return kept;
 }
 
 }  // namespace Taquil

@@ -41,8 +41,22 @@ size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t s
 // Writes "tid:%d, " when `thread_id` is above 0, at most `capacity` bytes.
 size_t FormatThreadPart(char* out, size_t capacity, int32_t thread_id);
 
-// Formats the message into `out`, keeping at most `room` characters, and
-// terminates it; `out` must hold room + 1 bytes. Returns the characters kept.
+// A bounded formatter with the C run-time's conventions (msvcrt's
+// _vsnprintf): it writes at most `count` bytes and returns the length of
+// the text when that fits in them, terminated only when shorter; when the
+// text does not fit, or a conversion fails, it returns -1 and leaves the
+// text unterminated.
+using BoundedFormatter = int (*)(char* out, size_t count, const char* format, va_list args);
+
+// Formats the message into `out` with `formatter`, keeping at most `room`
+// characters, and terminates it; `out` must hold room + 1 bytes. A message
+// that is cut and whose format ends in a line end ("\n" or "\r\n") keeps
+// that line end as its last characters. Returns the characters kept.
+size_t FormatMessageText(char* out, size_t room, const char* format, va_list args,
+                         BoundedFormatter formatter);
+
+// The same with the platform's C run-time formatter (platform_format.cpp),
+// which is what a host's own C library makes of the arguments.
 size_t FormatMessageText(char* out, size_t room, const char* format, va_list args);
 
 }  // namespace Taquil

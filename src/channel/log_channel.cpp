@@ -1,10 +1,10 @@
 #include "channel/log_channel.h"
 
-#include <direct.h>
-#include <io.h>
-
 #include <cstdio>
 #include <cstring>
+
+#include "channel/file_system.h"
+#include "channel/path_root.h"
 
 namespace Taquil {
 
@@ -13,14 +13,12 @@ namespace {
 // Paths that CreateDirectories works on: far longer than a channel's.
 constexpr size_t kDirectoryBufferSize = 4096;
 
-bool PathExists(const char* path) {
-    return _access(path, 0) == 0;
-}
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
 void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
-    std::lock_guard<std::recursive_mutex> guard(channel_lock);
+    std::lock_guard<RecursiveLock> guard(channel_lock);
     if (path == nullptr) return;
     CopyToPathField(configured_path, path);
     int32_t limit_kb = LimitKbFor(size_kb, max_file_bytes);
@@ -39,15 +37,16 @@ void LogChannel::SetOutputPath(const char* path, int32_t limit_kb) {
 bool LogChannel::CreateDirectories(const char* path) {
     char prefix[kDirectoryBufferSize];
     std::snprintf(prefix, sizeof prefix, "%s", path);
-    size_t length = std::strlen(prefix);
-    if (length <= 1) return true;
-    for (size_t i = 1; i < length; ++i) {
-        char separator = prefix[i];
-        if (separator != '\\' && separator != '/') continue;
+    const size_t length = std::strlen(prefix);
+    // The drive, share or device the path starts from is never created.
+    const size_t root = PathRootLength(prefix);
+    for (size_t i = root > 1 ? root : 1; i < length; ++i) {
+        const char separator = prefix[i];
+        if (!IsSeparator(separator)) continue;
         prefix[i] = '\0';
         // Another channel or process may create the same directory between
         // the test and the creation; it then exists all the same.
-        if (!PathExists(prefix) && _mkdir(prefix) != 0 && !PathExists(prefix)) return false;
+        if (!PathExists(prefix) && !CreateOneDirectory(prefix) && !PathExists(prefix)) return false;
         prefix[i] = separator;
     }
     return true;

@@ -13,9 +13,14 @@
 #include "channel/concise_filter.h"
 #include "channel/file_names.h"
 #include "channel/local_clock.h"
+#include "channel/recursive_lock.h"
 #include "channel/size_limit.h"
 
 namespace Taquil {
+
+// Where a record's line goes: WriteFile, or a test's stand-in for a full disk.
+using FileWriter = BOOL(WINAPI*)(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                                 LPOVERLAPPED overlapped);
 
 class LogChannel {
 public:
@@ -34,8 +39,9 @@ public:
     static bool CreateDirectories(const char* path);
 
     // One rotation pass: counts the backups, moves a file left from an
-    // earlier run aside on the first pass, and with a file open closes it,
-    // renames it to a backup and deletes the oldest once there are five.
+    // earlier run aside on the first pass, and with a file open closes it
+    // and renames it to a free backup name; once more than five backups
+    // are counted, the oldest that can be deleted goes.
     int32_t RotateLogFiles(int32_t year, int32_t month, int32_t day);
 
     // Opens the current file for the given date after a rotation pass,
@@ -46,14 +52,15 @@ public:
 
     // Writes one record as one line. Returns 0 on every path.
     int32_t WriteRecord(int32_t severity, const char* source_file, int32_t line, const char* name,
-                        const char* format, va_list args, LocalClock clock = ReadSystemLocalTime);
+                        const char* format, va_list args, LocalClock clock = ReadSystemLocalTime,
+                        FileWriter write = ::WriteFile);
 
     // Written without locks by the setters, read without locks by the writer.
     std::atomic<uint8_t> concise{0};
     std::atomic<int32_t> level{0};
 
-    std::recursive_mutex open_lock;
-    std::recursive_mutex channel_lock;
+    RecursiveLock open_lock;
+    RecursiveLock channel_lock;
 
     // Everything below is guarded by channel_lock.
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -63,22 +70,19 @@ public:
     int32_t file_year = 0;
     int32_t file_month = 0;
     int32_t file_day = 0;
-    int32_t backup_count = 0;
     int32_t max_backups = 5;
     bool pending_move_aside = true;
     ConciseState concise_state;
     int32_t fallback_index = 0;
     // Size of the open file. The channel is the file's only writer (its
     // share mode admits readers only), so the size taken at the open and
-    // advanced by every write is what GetFileSize would report.
+    // advanced by every whole write is what GetFileSize would report.
     uint64_t file_size = 0;
 
 private:
     bool FileIsOpen() const { return file != INVALID_HANDLE_VALUE; }
     void CloseFile();
-    void MoveAside(const char* current_name, int32_t year, int32_t month, int32_t day);
-    void Rotate(const char* current_name, const char* oldest_path, int64_t oldest_time,
-                int32_t year, int32_t month, int32_t day);
+    void CutBackToKeptSize();
 };
 
 }  // namespace Taquil

@@ -1,5 +1,6 @@
 // Opening a channel's log file for appending, with numbered fallbacks when
 // the current name cannot be opened.
+#include "channel/file_system.h"
 #include "channel/log_channel.h"
 
 namespace Taquil {
@@ -9,7 +10,7 @@ namespace {
 // Fallback names tried in one open while each is held by another writer:
 // more than the processes that share one path, so that none of them loses
 // a record for want of a free name, yet a bound on what one record costs
-// (one CreateFileA a name) when every name is held.
+// (one open a name) when every name is held.
 constexpr int kMaxFallbacksPerOpen = 64;
 
 struct OpenedFile {
@@ -19,8 +20,7 @@ struct OpenedFile {
 };
 
 OpenedFile OpenForAppend(const char* name) {
-    HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = OpenForWriting(name);
     if (handle == INVALID_HANDLE_VALUE) return {handle, 0, GetLastError()};
     // A 64-bit seek, so that a file of 4 GiB or more is appended to at its
     // end rather than overwritten from its start.
@@ -37,7 +37,7 @@ OpenedFile OpenForAppend(const char* name) {
 }  // namespace
 
 void LogChannel::OpenLogFile(int32_t year, int32_t month, int32_t day) {
-    std::lock_guard<std::recursive_mutex> guard(open_lock);
+    std::lock_guard<RecursiveLock> guard(open_lock);
     if (FileIsOpen() && file_year == year && file_month == month && file_day == day) return;
 
     RotateLogFiles(year, month, day);
@@ -52,7 +52,7 @@ void LogChannel::OpenLogFile(int32_t year, int32_t month, int32_t day) {
     for (int tries = 0; opened.handle == INVALID_HANDLE_VALUE && tries < kMaxFallbacksPerOpen;
          ++tries) {
         if (tries > 0 && opened.error != ERROR_SHARING_VIOLATION) break;
-        CopyToPathField(base_path, FallbackStem(configured_path, fallback_index).c_str());
+        BuildFallbackStem(base_path, configured_path, fallback_index);
         ++fallback_index;
         BuildCurrentName(name, base_path);
         opened = OpenForAppend(name);

@@ -6,10 +6,10 @@ namespace Taquil {
 
 int32_t LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t line,
                                 const char* name, const char* format, va_list args,
-                                LocalClock clock) {
+                                LocalClock clock, FileWriter write) {
     if (severity > level.load(std::memory_order_relaxed)) return 0;
 
-    std::lock_guard<std::recursive_mutex> guard(channel_lock);
+    std::lock_guard<RecursiveLock> guard(channel_lock);
 
     // One reading of the clock serves the header, the open, the rotation
     // and the reopen, so a record never straddles two dates.
@@ -38,8 +38,26 @@ int32_t LogChannel::WriteRecord(int32_t severity, const char* source_file, int32
     }
 
     DWORD written = 0;
-    if (WriteFile(file, text, static_cast<DWORD>(used), &written, nullptr)) file_size += written;
+    if (write(file, text, static_cast<DWORD>(used), &written, nullptr) && written == used) {
+        file_size += written;
+    } else {
+        CutBackToKeptSize();
+    }
     return 0;
+}
+
+// A write that failed or wrote less than asked (a full disk may report
+// success with part of the line written) leaves a fragment that the next
+// record would run on from: the file is cut back to its last whole record.
+void LogChannel::CutBackToKeptSize() {
+    LARGE_INTEGER kept;
+    kept.QuadPart = static_cast<LONGLONG>(file_size);
+    if (SetFilePointerEx(file, kept, nullptr, FILE_BEGIN) && SetEndOfFile(file)) return;
+    // The fragment stays: the kept size follows the file, so that the size
+    // limit still counts what is there.
+    LARGE_INTEGER zero = {};
+    LARGE_INTEGER end = {};
+    if (SetFilePointerEx(file, zero, &end, FILE_END)) file_size = static_cast<uint64_t>(end.QuadPart);
 }
 
 }  // namespace Taquil

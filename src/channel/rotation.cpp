@@ -1,113 +1,178 @@
-// The rotation pass: the current file becomes a dated, numbered backup,
-// and once five backups are counted the oldest one makes room for it.
-#include <io.h>
-
+// The rotation pass: the current file becomes a dated, numbered backup, and
+// once five backups are counted the oldest one that can go makes room.
+//
+// What keeps the files bounded and whole, whatever is on disk:
+// - a backup is never overwritten: when the name a backup should take is
+//   taken, it takes the smallest free index of that date instead;
+// - a backup is deleted only once the current file has become one;
+// - what is deleted is the oldest backup that can be (not a directory, not
+//   read-only, not held open elsewhere), as many as bring the count back to
+//   five.
+// A pass keeps everything it works with on its stack: no heap.
 #include <cstdio>
 #include <cstring>
-#include <string>
 
+#include "channel/file_system.h"
 #include "channel/log_channel.h"
 
 namespace Taquil {
 
 namespace {
 
-// The last-write time in 100-ns ticks. Whole seconds would not do: a busy
-// channel rotates many times a second, and backups of one second would
-// tie, so that the search order, not the age, picked the one to delete.
-bool LastWriteTime(const char* path, int64_t& time) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
-    time = static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                                data.ftLastWriteTime.dwLowDateTime);
-    return true;
+// Backup names tried in one move when each turns out taken although the
+// search did not see it so (a name in other letter case, another process).
+constexpr int kBackupNameTries = 16;
+
+// One pass: its date and the names it works with, built from the base path.
+struct Pass {
+    Pass(const char* base, int32_t max, int32_t y, int32_t m, int32_t d)
+        : base_path(base), max_backups(max), year(y), month(m), day(d) {
+        BuildCurrentName(current, base_path);
+        BuildSearchPattern(pattern, base_path);
+        BuildDirectoryPrefix(prefix, base_path);
+        const char* stem = base_path + std::strlen(prefix);
+        BuildBackupNeedle(needle, stem);
+        BuildDatedBackupStart(dated, stem, year, month, day);
+    }
+
+    const char* base_path;
+    int32_t max_backups;
+    int32_t year, month, day;
+    NameBuffer current;  // "<base>.log"
+    NameBuffer pattern;  // "<base>.log*"
+    NameBuffer prefix;   // the base path's directory, with its separator
+    NameBuffer needle;   // "<stem>.log_": a name that begins so is a backup
+    NameBuffer dated;    // "<stem>.log_YYYY-MM-DD_" of the pass's date
+};
+
+// Backups by age: by last-write time, and by bare name among equal times.
+bool Older(int64_t time, const char* name, int64_t than_time, const char* than_name) {
+    return time < than_time || (time == than_time && std::strcmp(name, than_name) < 0);
 }
 
-bool FileNameExists(const char* name) {
-    _finddata_t entry;
-    intptr_t search = _findfirst(name, &entry);
-    if (search == -1) return false;
-    _findclose(search);
+struct Backup {
+    int64_t time = 0;
+    NameBuffer name = {};  // bare
+};
+
+// What one search of the directory found.
+struct BackupScan {
+    int32_t count = 0;  // backups, whether they can be deleted or not
+    IndexSet used = 0;  // indices of the pass's date that are taken
+    bool have_oldest = false;
+    Backup oldest;      // the oldest that can be deleted
+};
+
+bool IsBackup(const Pass& pass, const FoundEntry& entry) {
+    return std::strncmp(entry.name, pass.needle, std::strlen(pass.needle)) == 0;
+}
+
+bool CanBeDeleted(const Pass& pass, const FoundEntry& entry) {
+    if ((entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return false;
+    // Its full path must fit a name buffer to be named at all.
+    return std::strlen(pass.prefix) + std::strlen(entry.name) < kNameBufferSize;
+}
+
+// Counts the backups, marks the taken indices of the pass's date, and finds
+// the oldest backup that can be deleted, other than `keep`, and younger
+// than `after` when that is given. The search matches names ignoring letter
+// case and also by their short 8.3 names, so each entry's own name decides.
+BackupScan ScanBackups(const Pass& pass, const char* keep, const Backup* after) {
+    BackupScan scan;
+    DirectorySearch search(pass.pattern);
+    FoundEntry entry;
+    while (search.Next(entry)) {
+        if (!IsBackup(pass, entry)) continue;
+        ++scan.count;
+        MarkIndexUsed(scan.used, DatedBackupIndex(entry.name, pass.dated));
+        if (!CanBeDeleted(pass, entry) || std::strcmp(entry.name, keep) == 0) continue;
+        if (after != nullptr && !Older(after->time, after->name, entry.last_write, entry.name)) continue;
+        if (scan.have_oldest && !Older(entry.last_write, entry.name, scan.oldest.time, scan.oldest.name)) continue;
+        scan.have_oldest = true;
+        scan.oldest.time = entry.last_write;
+        std::snprintf(scan.oldest.name, sizeof scan.oldest.name, "%s", entry.name);
+    }
+    return scan;
+}
+
+// Renames `from` to a free backup name of the pass's date, `index` when
+// that is free, else the smallest free index. Fills `bare` with the new
+// backup's bare name. False when the file cannot be moved at all (held open
+// elsewhere, the folder not writable): it then keeps its name.
+bool MoveToFreeBackupName(const Pass& pass, const char* from, int32_t index, IndexSet& used, NameBuffer& bare) {
+    if (IndexIsUsed(used, index)) index = SmallestFreeIndex(used);
+    NameBuffer backup;
+    for (int tries = 0; tries < kBackupNameTries; ++tries) {
+        BuildBackupName(backup, pass.base_path, pass.year, pass.month, pass.day, index);
+        if (RenameFile(from, backup)) {
+            MarkIndexUsed(used, index);
+            std::snprintf(bare, sizeof bare, "%s", backup + std::strlen(pass.prefix));
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
+        MarkIndexUsed(used, index);
+        // With every index of the set taken, the numbers past it in turn.
+        const int32_t smallest = SmallestFreeIndex(used);
+        index = smallest < kIndexSetSize || index < kIndexSetSize ? smallest : index + 1;
+    }
+    return false;
+}
+
+// Deletes the oldest backups that can be deleted, other than `keep`, until
+// no more than max_backups are left; a backup that cannot be deleted is
+// passed over for the next oldest.
+void DeleteOldestBackups(const Pass& pass, const char* keep, BackupScan& scan) {
+    while (scan.count > pass.max_backups && scan.have_oldest) {
+        NameBuffer path;
+        std::snprintf(path, sizeof path, "%s%s", pass.prefix, scan.oldest.name);
+        if (DeleteOneFile(path)) --scan.count;
+        if (scan.count <= pass.max_backups) break;
+        const Backup tried = scan.oldest;
+        const BackupScan next = ScanBackups(pass, keep, &tried);
+        scan.have_oldest = next.have_oldest;
+        scan.oldest = next.oldest;
+    }
+}
+
+// Moves `from` to a backup and deletes what is then one too many.
+bool MakeBackup(const Pass& pass, const char* from, int32_t index, BackupScan& scan) {
+    NameBuffer bare;
+    if (!MoveToFreeBackupName(pass, from, index, scan.used, bare)) return false;
+    ++scan.count;
+    DeleteOldestBackups(pass, bare, scan);
     return true;
 }
 
 }  // namespace
 
 int32_t LogChannel::RotateLogFiles(int32_t year, int32_t month, int32_t day) {
-    std::lock_guard<std::recursive_mutex> guard(channel_lock);
+    std::lock_guard<RecursiveLock> guard(channel_lock);
 
-    // With no file to move aside or rotate, a pass only counts backups and
-    // forgets the count: the reopen after a rotation needs no second search.
+    // With no file to move aside or rotate, a pass would only count backups
+    // and forget the count: the reopen after a rotation needs no search.
     if (!pending_move_aside && !FileIsOpen()) return 0;
 
-    NameBuffer current_name = {};
-    NameBuffer pattern = {};
-    NameBuffer prefix = {};
-    BuildCurrentName(current_name, base_path);
-    BuildSearchPattern(pattern, base_path);
-    BuildDirectoryPrefix(prefix, base_path);
-    const std::string needle = BackupNeedle(base_path);
-
-    // The search ignores letter case and also matches short 8.3 names, so
-    // every entry is checked again by its full name against the needle.
-    NameBuffer oldest_path = {};
-    int64_t oldest_time = 0;
-    _finddata_t entry;
-    intptr_t search = _findfirst(pattern, &entry);
-    if (search != -1) {
-        do {
-            const std::string full_path = std::string(prefix) + entry.name;
-            if (full_path.find(needle) == std::string::npos) continue;
-            int64_t time = 0;
-            if (LastWriteTime(full_path.c_str(), time) && (oldest_time == 0 || time < oldest_time)) {
-                std::snprintf(oldest_path, sizeof oldest_path, "%s", full_path.c_str());
-                oldest_time = time;
-            }
-            ++backup_count;
-        } while (_findnext(search, &entry) == 0);
-        _findclose(search);
-    }
+    const Pass pass(base_path, max_backups, year, month, day);
+    BackupScan scan = ScanBackups(pass, "", nullptr);
 
     if (pending_move_aside) {
-        if (FileNameExists(current_name)) MoveAside(current_name, year, month, day);
         pending_move_aside = false;
+        // A file left from an earlier run. When it cannot be moved (held
+        // open elsewhere) it stays, and the channel appends to it.
+        if (PathExists(pass.current) &&
+            MakeBackup(pass, pass.current, scan.count < max_backups ? scan.count : 0, scan) && FileIsOpen()) {
+            scan = ScanBackups(pass, "", nullptr);
+        }
     }
 
-    if (FileIsOpen()) Rotate(current_name, oldest_path, oldest_time, year, month, day);
-
-    backup_count = 0;
+    if (FileIsOpen()) {
+        CloseFile();
+        // Five counted: the new backup takes the number of the one it replaces.
+        const bool replacing = scan.have_oldest && scan.count >= max_backups;
+        MakeBackup(pass, pass.current, replacing ? IndexFromBackupName(scan.oldest.name) : scan.count, scan);
+    }
     return 0;
-}
-
-void LogChannel::MoveAside(const char* current_name, int32_t year, int32_t month, int32_t day) {
-    int32_t index = backup_count < max_backups ? backup_count : 0;
-    NameBuffer backup_name = {};
-    BuildBackupName(backup_name, base_path, year, month, day, index);
-    // When the backup name is taken the file keeps its name and the channel
-    // appends to it: a file left from an earlier run is never deleted.
-    MoveFileA(current_name, backup_name);
-}
-
-void LogChannel::Rotate(const char* current_name, const char* oldest_path, int64_t oldest_time,
-                        int32_t year, int32_t month, int32_t day) {
-    CloseFile();
-    const bool replace_oldest = oldest_time != 0 && backup_count >= max_backups;
-    if (replace_oldest) backup_count = IndexFromBackupName(oldest_path);
-
-    NameBuffer backup_name = {};
-    BuildBackupName(backup_name, base_path, year, month, day, backup_count);
-
-    // The rename comes first and the oldest backup goes only once the file
-    // has moved, so a file that cannot be renamed (held open elsewhere)
-    // costs no backup. Only when the oldest holds the very name is it
-    // deleted first.
-    if (MoveFileA(current_name, backup_name)) {
-        if (replace_oldest) DeleteFileA(oldest_path);
-    } else if (replace_oldest && std::strcmp(backup_name, oldest_path) == 0 &&
-               GetLastError() == ERROR_ALREADY_EXISTS) {
-        DeleteFileA(oldest_path);
-        MoveFileA(current_name, backup_name);
-    }
 }
 
 }  // namespace Taquil

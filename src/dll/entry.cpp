@@ -3,6 +3,7 @@
 // the loader lock; the watcher below is the last object constructed.
 #include <windows.h>
 
+#include "api/channel_registry.h"
 #include "config/watcher.h"
 
 namespace {
@@ -11,6 +12,12 @@ Taquil::ConfigWatcher watcher;
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    // The channels outlive the detach, for a host DLL that logs from its own
+    // detach after ours; only their files are closed, and a record written
+    // after this opens its file again.
+    if (reason == DLL_PROCESS_DETACH) {
+        if (Taquil::ChannelRegistry* registry = Taquil::ChannelRegistry::Created()) registry->CloseFiles();
+    }
     return TRUE;
 }

@@ -13,8 +13,10 @@
 #include "channel/concise_filter.h"
 #include "channel/file_names.h"
 #include "channel/line_format.h"
+#include "channel/path_root.h"
 #include "channel/size_limit.h"
 #include "config/ini_number.h"
+#include "support/crt_formatter_model.h"
 
 namespace Taquil {
 namespace {
@@ -36,7 +38,7 @@ std::unique_ptr<char[]> Exact(const std::string& text) {
 size_t Message(char* out, size_t room, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    size_t kept = FormatMessageText(out, room, format, args);
+    size_t kept = FormatMessageText(out, room, format, args, TaquilTest::CrtFormatterModel);
     va_end(args);
     return kept;
 }
@@ -186,7 +188,33 @@ TEST(PureNames, NamesFromTheLongestPathsFitTheirBuffers) {
     char(&path)[kPathFieldSize] = *reinterpret_cast<char(*)[kPathFieldSize]>(field.get());
     CopyToPathField(path, over.c_str());
     EXPECT_EQ(std::strlen(path), kPathFieldSize - 1);
-    EXPECT_EQ(FallbackStem("net", INT_MIN), "net-2147483648");
+    BuildFallbackStem(path, "net", INT_MIN);
+    EXPECT_STREQ(path, "net-2147483648");
+    BuildFallbackStem(path, over.c_str(), INT_MIN);
+    EXPECT_EQ(std::strlen(path), kPathFieldSize - 1);
+
+    BuildBackupNeedle(out, over.c_str());
+    EXPECT_EQ(std::strlen(out), kNameBufferSize - 1);
+    BuildDatedBackupStart(out, over.c_str(), INT_MIN, INT_MIN, INT_MIN);
+    EXPECT_EQ(std::strlen(out), kNameBufferSize - 1);
+}
+
+// Names read to their NUL and no further: a dated backup's index, and the
+// root of paths cut anywhere inside their prefixes.
+TEST(PureNames, DatedIndexAndPathRootStopAtTheNul) {
+    const char* const names[] = {"", "n", "net.log_2024-03-07_", "net.log_2024-03-07_9",
+                                 "net.log_2024-03-07_999999999999", "net.log_2024-03-0"};
+    for (const char* name : names) {
+        auto exact = Exact(name);
+        DatedBackupIndex(exact.get(), "net.log_2024-03-07_");
+    }
+    const std::string paths[] = {R"(\\?\UNC\server\share\x)", R"(\\.\C:\x)", R"(\\server\share\x)", R"(C:\x)"};
+    for (const std::string& path : paths) {
+        for (size_t cut = 0; cut <= path.size(); ++cut) {
+            auto exact = Exact(path.substr(0, cut));
+            EXPECT_LE(PathRootLength(exact.get()), cut) << path.substr(0, cut);
+        }
+    }
 }
 
 TEST(PureNames, IndexFromShortAndOddNames) {

@@ -233,6 +233,23 @@ TEST_F(Processes, RecordsOfACrashedHostAreAllInTheFile) {
     }
 }
 
+// A host DLL loaded before Taquil.dll is detached after it at process exit
+// and logs from its detach: the records are written (the file closed at
+// Taquil's detach is opened again, a new channel is made) and the rest of
+// that detach runs.
+TEST_F(Processes, AHostDllLogsFromItsDetachAtExit) {
+    const std::string stem = dir / "exit";
+    HostProcess host("detach " + Channel() + " " + Quote(stem));
+    ASSERT_EQ(host.Wait(), 0u);
+    EXPECT_EQ(ReadFile(stem + ".done"), "0 0 0 0");
+    std::string messages;
+    for (const std::string& line : SplitLines(ReadFile(stem + ".log"))) messages += line.substr(line.find(", ") + 2);
+    EXPECT_EQ(messages, "before the exit\nfrom the detach\n");
+    const std::string made = ReadFile(stem + "-new.log");
+    EXPECT_NE(made.find("] tid:"), std::string::npos);
+    EXPECT_EQ(made.substr(made.find(", ") + 2), "new channel\n");
+}
+
 TEST_F(Processes, ChildInheritingHandlesDoesNotBlockRotation) {
     constexpr int kBefore = 3;
     constexpr int kAfter = 40;  // some three rotations at the 1 KiB limit

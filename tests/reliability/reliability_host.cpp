@@ -9,6 +9,9 @@
 //       sharing reading and writing but not deletion) until released
 //   wait <release-event>
 //       does nothing until released: a child that inherits handles
+//   detach <channel> <path>
+//       loads shutdown_logger.dll, which loads Taquil.dll and logs from its
+//       own detach when this process ends by returning from main
 // The exit code is 0 when every call returned 0 and the events came.
 #include <windows.h>
 
@@ -95,6 +98,15 @@ int Hold(char** argv) {
     return released ? 0 : 21;
 }
 
+int Detach(char** argv) {
+    HMODULE logger = LoadLibraryA("shutdown_logger.dll");
+    if (logger == nullptr) return 40;
+    using StartFn = int (*)(const char*, const char*);
+    auto start = reinterpret_cast<StartFn>(reinterpret_cast<void*>(GetProcAddress(logger, "StartLogging")));
+    if (start == nullptr) return 41;
+    return start(argv[0], argv[1]) == 0 ? 0 : 42;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +115,7 @@ int main(int argc, char** argv) {
     if (mode == "crash" && argc == 6) return Crash(argv + 2);
     if (mode == "hold" && argc == 6) return Hold(argv + 2);
     if (mode == "wait" && argc == 3) return WaitFor(argv[2]) ? 0 : 31;
+    if (mode == "detach" && argc == 4) return Detach(argv + 2);
     std::fprintf(stderr, "reliability_host: bad arguments\n");
     return 2;
 }

@@ -28,7 +28,7 @@ done
 
 "$sdk/share/taquil-files.sh" logs/net >listed.txt
 status=0
-if grep -Ev '^logs/net(0)?\.log(_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-4])?$' listed.txt; then
+if grep -Ev '^logs/net(0)?\.log(_[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]+)?$' listed.txt; then
     echo "listed files that are not the channel's (above)"
     status=1
 fi

@@ -23,7 +23,6 @@ TEST(ChannelSettings, ANewChannelStartsWithItsCreationValues) {
     EXPECT_EQ(channel.file_year, 0);
     EXPECT_EQ(channel.file_month, 0);
     EXPECT_EQ(channel.file_day, 0);
-    EXPECT_EQ(channel.backup_count, 0);
     EXPECT_EQ(channel.max_backups, 5);
     EXPECT_TRUE(channel.pending_move_aside);
     EXPECT_EQ(channel.fallback_index, 0);

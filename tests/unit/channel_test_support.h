@@ -48,6 +48,27 @@ private:
     HANDLE handle_;
 };
 
+// A file held open the way a log viewer holds one: for reading, sharing
+// reading and writing but not deletion, so that the file can be neither
+// renamed nor deleted while it is held.
+class Viewer {
+public:
+    explicit Viewer(const std::string& path)
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~Viewer() { Release(); }
+    Viewer(const Viewer&) = delete;
+    Viewer& operator=(const Viewer&) = delete;
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void Release() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+
 // Makes `directory` the process's current directory until the object goes.
 class CurrentDirectory {
 public:

@@ -17,7 +17,42 @@ TEST(FileNames, CurrentPatternAndBackupNames) {
     EXPECT_STREQ(name, "C:\\logs\\net.log_2024-03-07_2");
     BuildBackupName(name, "C:\\logs\\net", 2024, 12, 9, 12);
     EXPECT_STREQ(name, "C:\\logs\\net.log_2024-12-09_12");
-    EXPECT_EQ(BackupNeedle("C:\\logs\\net"), "C:\\logs\\net.log_");
+    BuildBackupNeedle(name, "net");
+    EXPECT_STREQ(name, "net.log_");
+    BuildDatedBackupStart(name, "net", 2024, 3, 7);
+    EXPECT_STREQ(name, "net.log_2024-03-07_");
+}
+
+TEST(FileNames, IndexOfABackupOfOneDate) {
+    struct Case { const char* name; int32_t index; };
+    const Case cases[] = {
+        {"net.log_2024-03-07_0", 0},
+        {"net.log_2024-03-07_5", 5},
+        {"net.log_2024-03-07_63", 63},
+        {"net.log_2024-03-07_123456789", 123456789},
+        {"net.log_2024-03-07_1234567890", -1},  // more digits than a number holds
+        {"net.log_2024-03-07_05", -1},  // not a name a backup is given
+        {"net.log_2024-03-07_", -1},
+        {"net.log_2024-03-07_1x", -1},
+        {"net.log_2024-03-07_-1", -1},
+        {"net.log_2024-03-08_1", -1},
+        {"NET.LOG_2024-03-07_1", -1},
+        {"net.log_2024-03-07", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DatedBackupIndex(c.name, "net.log_2024-03-07_"), c.index) << c.name;
+}
+
+TEST(FileNames, SmallestFreeIndex) {
+    IndexSet used = 0;
+    EXPECT_EQ(SmallestFreeIndex(used), 0);
+    for (int32_t index : {0, 1, 2, 4}) MarkIndexUsed(used, index);
+    EXPECT_EQ(SmallestFreeIndex(used), 3);
+    MarkIndexUsed(used, -1);  // outside the set: no effect
+    MarkIndexUsed(used, kIndexSetSize);
+    EXPECT_FALSE(IndexIsUsed(used, kIndexSetSize));
+    EXPECT_EQ(SmallestFreeIndex(used), 3);
+    for (int32_t index = 0; index < kIndexSetSize; ++index) MarkIndexUsed(used, index);
+    EXPECT_EQ(SmallestFreeIndex(used), kIndexSetSize);
 }
 
 TEST(FileNames, NamesAreCutToTheBuffer) {
@@ -56,13 +91,16 @@ TEST(FileNames, IndexFromTheLastTwoCharacters) {
 }
 
 TEST(FileNames, FallbackStems) {
-    EXPECT_EQ(FallbackStem("C:\\logs\\net", 0), "C:\\logs\\net0");
-    EXPECT_EQ(FallbackStem("C:\\logs\\net", 12), "C:\\logs\\net12");
-    EXPECT_EQ(FallbackStem("C:\\logs\\net", -3), "C:\\logs\\net-3");
+    PathField field;
+    BuildFallbackStem(field, "C:\\logs\\net", 0);
+    EXPECT_STREQ(field, "C:\\logs\\net0");
+    BuildFallbackStem(field, "C:\\logs\\net", 12);
+    EXPECT_STREQ(field, "C:\\logs\\net12");
+    BuildFallbackStem(field, "C:\\logs\\net", -3);
+    EXPECT_STREQ(field, "C:\\logs\\net-3");
 
-    char field[kPathFieldSize];
     std::string full(999, 'x');
-    CopyToPathField(field, FallbackStem(full.c_str(), 4).c_str());
+    BuildFallbackStem(field, full.c_str(), 4);
     EXPECT_EQ(std::string(field), full);  // a 999-character path falls back onto itself
 }
 

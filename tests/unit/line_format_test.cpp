@@ -4,7 +4,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#include "support/crt_formatter_model.h"
 
 namespace Taquil {
 namespace {
@@ -84,12 +87,17 @@ TEST(LineFormat, SourceBaseName) {
     for (const Case& c : cases) EXPECT_STREQ(SourceBaseName(c.path), c.base);
 }
 
-size_t Message(char* out, size_t room, const char* format, ...) {
+size_t MessageWith(BoundedFormatter formatter, char* out, size_t room, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    size_t n = FormatMessageText(out, room, format, args);
+    size_t n = FormatMessageText(out, room, format, args, formatter);
     va_end(args);
     return n;
+}
+
+template <typename... Args>
+size_t Message(char* out, size_t room, const char* format, Args... args) {
+    return MessageWith(TaquilTest::CrtFormatterModel, out, room, format, args...);
 }
 
 TEST(LineFormat, MessageKeptToTheRoom) {
@@ -103,6 +111,39 @@ TEST(LineFormat, MessageKeptToTheRoom) {
     EXPECT_EQ(Message(out, 100, "%lld %I64d %zu %%", 1234567890123LL, -5LL, static_cast<size_t>(7)), 20u);
     EXPECT_STREQ(out, "1234567890123 -5 7 %");
     EXPECT_EQ(Message(out, 100, "[%s]", static_cast<const char*>(nullptr)), 8u);
+}
+
+TEST(LineFormat, ACutMessageKeepsItsFinalLineEnd) {
+    const std::string long_text(50, 'x');
+    struct Case {
+        const char* format;
+        size_t room;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"%s\n", 10, "xxxxxxxxx\n"},       // cut: the line end replaces the last character kept
+        {"%s\r\n", 10, "xxxxxxxx\r\n"},
+        {"%s", 10, "xxxxxxxxxx"},           // no line end of its own: cut as it falls
+        {"%s\nmore", 10, "xxxxxxxxxx"},     // a line end inside, not at the end
+        {"%s\n", 1, "\n"},
+        {"%s\r\n", 1, "\n"},
+        {"%s\n", 0, ""},
+        {"%.9s\n", 10, "xxxxxxxxx\n"},     // fits exactly: nothing cut
+        {"%.8s\n", 10, "xxxxxxxx\n"},
+    };
+    for (const Case& c : cases) {
+        char out[kLineBufferSize];
+        const size_t n = Message(out, c.room, c.format, long_text.c_str());
+        EXPECT_EQ(std::string(out, n), c.kept) << c.format << " in " << c.room;
+        EXPECT_EQ(out[n], '\0');
+    }
+}
+
+TEST(LineFormat, AFailedConversionKeepsWhatWasWritten) {
+    char out[kLineBufferSize];
+    std::memset(out, '#', sizeof out);
+    const size_t n = MessageWith(TaquilTest::FailingFormatterModel, out, 100, "%s\n", "abcdef");
+    EXPECT_EQ(std::string(out, n), "abc") << "no line end added to a text the formatter did not make";
 }
 
 }  // namespace

@@ -103,6 +103,59 @@ TEST_F(RecordWriter, ADroppedRecordNeitherRotatesNorWrites) {
     EXPECT_NE(Current().find("back\n"), std::string::npos);
 }
 
+// A disk that fills up: WriteFile writes only the first g_room bytes of a
+// line, and reports success or failure as g_reports_success says.
+DWORD g_room = 0;
+bool g_reports_success = true;
+BOOL WINAPI FullDiskWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED) {
+    const BOOL wrote = ::WriteFile(file, data, size < g_room ? size : g_room, written, nullptr);
+    return g_reports_success ? wrote : FALSE;
+}
+
+TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
+    struct Case { const char* what; DWORD room; bool reports_success; };
+    const Case cases[] = {
+        {"part written, success reported", 96, true},
+        {"part written, failure reported", 96, false},
+        {"nothing written, failure reported", 0, false},
+    };
+    for (const Case& c : cases) {
+        TempDir case_dir;
+        LogChannel case_channel;
+        case_channel.SetPrintOptions((case_dir / "net").c_str(), 0);
+        case_channel.level = 6;
+        auto write = [&case_channel](FileWriter writer, const char* message) {
+            auto call = [&](const char* format, ...) {
+                va_list args;
+                va_start(args, format);
+                case_channel.WriteRecord(4, "w.cpp", 7, "net", format, args, TestClock, writer);
+                va_end(args);
+            };
+            call("%s", message);
+        };
+        const std::string first = "first " + std::string(150, 'a') + "\n";
+        const std::string lost = "lost " + std::string(150, 'b') + "\n";
+        const std::string after = "after " + std::string(150, 'c') + "\n";
+        write(::WriteFile, first.c_str());
+        const std::string before = ReadFile(case_dir / "net.log");
+        g_room = c.room;
+        g_reports_success = c.reports_success;
+        write(FullDiskWrite, lost.c_str());
+        EXPECT_EQ(ReadFile(case_dir / "net.log"), before) << c.what;
+        EXPECT_EQ(case_channel.file_size, before.size()) << c.what;
+
+        // Space is back: the next record is a line of its own.
+        write(::WriteFile, after.c_str());
+        CloseHandle(case_channel.file);
+        case_channel.file = INVALID_HANDLE_VALUE;
+        const auto lines = SplitLines(ReadFile(case_dir / "net.log"));
+        ASSERT_EQ(lines.size(), 2u) << c.what;
+        EXPECT_EQ(lines[0].substr(lines[0].size() - first.size()), first) << c.what;
+        EXPECT_EQ(lines[1].substr(lines[1].size() - after.size()), after) << c.what;
+        EXPECT_EQ(lines[0].size() + lines[1].size(), TaquilTest::FileSizeLow(case_dir / "net.log")) << c.what;
+    }
+}
+
 TEST_F(RecordWriter, NothingWithoutPathOrThreshold) {
     channel.level = 6;
     Write("no path\n");

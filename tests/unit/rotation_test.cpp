@@ -1,5 +1,3 @@
-#include <io.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,7 +47,6 @@ void OpenWithContent(TestChannel& channel, const std::string& base) {
 }
 
 void ExpectBetweenPasses(const TestChannel& channel) {
-    EXPECT_EQ(channel.backup_count, 0);
     EXPECT_FALSE(channel.HasFile());
 }
 
@@ -57,18 +54,20 @@ TEST(Rotation, FirstPassMovesAFileFromAnEarlierRunAside) {
     struct Case {
         const char* what;
         bool current;
-        Names backups;
+        Names backups;  // modified in this order, the first the oldest
         Names after;
         const char* moved_to;  // where "earlier run" is found afterwards
     };
     const Names five_older = {"net.log_2024-03-01_0", "net.log_2024-03-01_1", "net.log_2024-03-01_2",
                               "net.log_2024-03-01_3", "net.log_2024-03-01_4"};
+    Names four_older(five_older.begin() + 1, five_older.end());
     Names five_with_taken = five_older;
     five_with_taken[0] = "net.log_2024-03-05_0";
-    Names with_current_file = five_with_taken;
-    with_current_file.push_back("net.log");
-    Names six = five_older;
-    six.push_back("net.log_2024-03-05_0");
+    auto four_and = [&four_older](const char* name) {
+        Names names = four_older;
+        names.push_back(name);
+        return names;
+    };
     const Case cases[] = {
         {"nothing there", false, {}, {}, nullptr},
         {"backups only", false, {"net.log_2024-03-01_0", "net.log_2024-03-01_1"},
@@ -76,10 +75,13 @@ TEST(Rotation, FirstPassMovesAFileFromAnEarlierRunAside) {
         {"current alone", true, {}, {"net.log_2024-03-05_0"}, "net.log_2024-03-05_0"},
         {"current and two backups", true, {"net.log_2024-03-01_0", "net.log_2024-03-01_1"},
          {"net.log_2024-03-01_0", "net.log_2024-03-01_1", "net.log_2024-03-05_2"}, "net.log_2024-03-05_2"},
-        // Five counted give index 0, and nothing is deleted: six backups.
-        {"current and five backups", true, five_older, six, "net.log_2024-03-05_0"},
-        // The backup name is taken: the file stays where it is.
-        {"index 0 of the date taken", true, five_with_taken, with_current_file, "net.log"},
+        // Five counted give index 0, and the oldest makes room once the
+        // file has moved: five backups.
+        {"current and five backups", true, five_older, four_and("net.log_2024-03-05_0"), "net.log_2024-03-05_0"},
+        // Index 0 of the date is taken: the file takes the smallest free
+        // index of the date, and the oldest (the taken one) makes room.
+        {"index 0 of the date taken", true, five_with_taken, four_and("net.log_2024-03-05_1"),
+         "net.log_2024-03-05_1"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -96,16 +98,16 @@ TEST(Rotation, FirstPassMovesAFileFromAnEarlierRunAside) {
             EXPECT_EQ(ReadFile(dir / c.moved_to), "earlier run\n") << c.what;
         }
         for (const std::string& backup : c.backups) {
-            EXPECT_EQ(ReadFile(dir / backup), backup) << c.what;
+            if (FileExists(dir / backup)) {
+                EXPECT_EQ(ReadFile(dir / backup), backup) << c.what;
+            }
         }
         EXPECT_FALSE(channel.pending_move_aside) << c.what;
         ExpectBetweenPasses(channel);
 
         // Only the first pass moves aside: a current file found later stays.
         Names with_current = c.after;
-        if (std::find(with_current.begin(), with_current.end(), "net.log") == with_current.end()) {
-            with_current.push_back("net.log");
-        }
+        with_current.push_back("net.log");
         WriteFile(dir / "net.log", "later\n");
         channel.RotateLogFiles(2024, 3, 6);
         EXPECT_EQ(ListDirectory(dir.path()), Sorted(with_current)) << c.what;
@@ -113,22 +115,32 @@ TEST(Rotation, FirstPassMovesAFileFromAnEarlierRunAside) {
     }
 }
 
+// A viewer holds the file from the earlier run: it cannot be moved, so the
+// channel appends to it, and no backup goes for it.
 TEST(Rotation, AFileThatCannotBeMovedAsideIsAppendedTo) {
     TempDir dir;
     TestChannel channel;
     WriteFile(dir / "net.log", "earlier run\n");
-    WriteFileAt(dir / "net.log_2024-03-05_0", "taken", kTime);
-    for (int i = 1; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i) {
         WriteFileAt(dir / ("net.log_2024-03-01_" + std::to_string(i)), "older", kTime + i);
     }
     channel.SetPrintOptions((dir / "net").c_str(), 0);
-    channel.OpenLogFile(2024, 3, 5);
+    {
+        Viewer viewer(dir / "net.log");
+        ASSERT_TRUE(viewer.held());
+        channel.OpenLogFile(2024, 3, 5);
+    }
     ASSERT_TRUE(channel.HasFile());
     EXPECT_EQ(channel.file_size, 12u);
     ASSERT_TRUE(AppendToChannel(channel, "this run\n"));
     EXPECT_EQ(ReadFile(dir / "net.log"), "earlier run\nthis run\n");
-    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_0"), "taken");
     EXPECT_EQ(ListDirectory(dir.path()).size(), 6u);
+
+    // Free again, it becomes a backup at the next rotation, in place of the oldest.
+    channel.RotateLogFiles(2024, 3, 5);
+    EXPECT_FALSE(FileExists(dir / "net.log_2024-03-01_0"));
+    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_0"), "earlier run\nthis run\n");
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 5u);
 }
 
 TEST(Rotation, AnOpenFileBecomesABackupAndTheOldestMakesRoom) {
@@ -155,6 +167,8 @@ TEST(Rotation, AnOpenFileBecomesABackupAndTheOldestMakesRoom) {
     seven.push_back({"net.log_2024-02-01_2", kTime + 50});
     seven.push_back({"net.log_2024-02-02_0", kTime + 60});
     seven.push_back({"net.log_2024-01-01_2", kTime});
+    std::vector<Entry> five_of_the_day;
+    for (int i = 0; i < 5; ++i) five_of_the_day.push_back({"net.log_2024-03-05_" + std::to_string(i), kTime + i});
     const Case cases[] = {
         {"no backups", {}, 5, {"net.log_2024-03-05_0"}, "net.log_2024-03-05_0"},
         {"three backups",
@@ -164,9 +178,14 @@ TEST(Rotation, AnOpenFileBecomesABackupAndTheOldestMakesRoom) {
          "net.log_2024-03-05_3"},
         {"oldest index 3 of another date", with_oldest("net.log_2024-03-05_3"), 7,
          four_and({"net.log_2024-03-07_3"}), "net.log_2024-03-07_3"},
-        // The oldest holds the very name the new backup needs.
+        // The oldest holds the very name the new backup would take: the
+        // smallest free index of the date instead.
         {"oldest index 3 of the same date", with_oldest("net.log_2024-03-05_3"), 5,
-         four_and({"net.log_2024-03-05_3"}), "net.log_2024-03-05_3"},
+         four_and({"net.log_2024-03-05_0"}), "net.log_2024-03-05_0"},
+        {"five of the same date", five_of_the_day, 5,
+         {"net.log_2024-03-05_1", "net.log_2024-03-05_2", "net.log_2024-03-05_3", "net.log_2024-03-05_4",
+          "net.log_2024-03-05_5"},
+         "net.log_2024-03-05_5"},
         {"index after an underscore", with_oldest("net.log_2024-03-01_7"), 5, four_and({"net.log_2024-03-05_7"}),
          "net.log_2024-03-05_7"},
         {"two-digit index", with_oldest("net.log_2024-03-01_12"), 5, four_and({"net.log_2024-03-05_12"}),
@@ -178,13 +197,17 @@ TEST(Rotation, AnOpenFileBecomesABackupAndTheOldestMakesRoom) {
         // Found by the search, which ignores case, but no backup.
         {"other letter case", with_oldest("NET.LOG_2024-03-05_1"), 5,
          four_and({"NET.LOG_2024-03-05_1", "net.log_2024-03-05_4"}), "net.log_2024-03-05_4"},
+        // No backup either, yet it holds the name on disk.
+        {"other letter case holds the name", with_oldest("NET.LOG_2024-03-05_4"), 5,
+         four_and({"NET.LOG_2024-03-05_4", "net.log_2024-03-05_0"}), "net.log_2024-03-05_0"},
         {"current name and s", with_oldest("net.logs"), 5, four_and({"net.logs", "net.log_2024-03-05_4"}),
          "net.log_2024-03-05_4"},
         {"other stem", with_oldest("xnet.log_2024-03-05_1"), 5,
          four_and({"xnet.log_2024-03-05_1", "net.log_2024-03-05_4"}), "net.log_2024-03-05_4"},
-        // Seven counted: the oldest of them still makes room.
+        // Seven counted: the oldest go until five are left.
         {"seven backups", seven, 5,
-         four_and({"net.log_2024-02-01_2", "net.log_2024-02-02_0", "net.log_2024-03-05_2"}),
+         {"net.log_2024-02-01_2", "net.log_2024-02-01_3", "net.log_2024-02-01_4", "net.log_2024-02-02_0",
+          "net.log_2024-03-05_2"},
          "net.log_2024-03-05_2"},
     };
     for (const Case& c : cases) {
@@ -205,59 +228,74 @@ TEST(Rotation, AnOpenFileBecomesABackupAndTheOldestMakesRoom) {
     }
 }
 
-TEST(Rotation, ADirectoryNamedLikeABackupCountsButIsNotDeleted) {
-    TempDir dir;
-    TestChannel channel;
-    WriteEntries(dir.path(), FourNewerBackups());
-    ASSERT_TRUE(CreateDirectoryA((dir / "net.log_2024-03-01_2").c_str(), nullptr));
-    SetModifiedTime(dir / "net.log_2024-03-01_2", kTime);
-    OpenWithContent(channel, dir / "net");
+// The oldest backup cannot be deleted: the next oldest makes room, so that
+// five are left. The new backup takes the index of the oldest that looked
+// deletable: a held file shows only when its deletion fails.
+TEST(Rotation, TheOldestThatCanBeDeletedMakesRoom) {
+    enum class Hold { kViewer, kReadOnly, kDirectory };
+    struct Case { const char* what; Hold hold; const char* new_backup; };
+    const Case cases[] = {{"held by a viewer", Hold::kViewer, "net.log_2024-03-05_2"},
+                          {"read-only", Hold::kReadOnly, "net.log_2024-03-05_0"},
+                          {"a directory", Hold::kDirectory, "net.log_2024-03-05_0"}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        TestChannel channel;
+        const std::string oldest = dir / "net.log_2024-03-01_2";
+        WriteEntries(dir.path(), FourNewerBackups());
+        if (c.hold == Hold::kDirectory) {
+            ASSERT_TRUE(CreateDirectoryA(oldest.c_str(), nullptr));
+        } else {
+            WriteFile(oldest, "oldest");
+        }
+        SetModifiedTime(oldest, kTime);
+        if (c.hold == Hold::kReadOnly) SetFileAttributesA(oldest.c_str(), FILE_ATTRIBUTE_READONLY);
+        Viewer viewer(oldest);
+        if (c.hold == Hold::kViewer) {
+            ASSERT_TRUE(viewer.held());
+        } else {
+            viewer.Release();
+        }
+        OpenWithContent(channel, dir / "net");
 
-    channel.RotateLogFiles(2024, 3, 5);
-    EXPECT_TRUE(DirectoryExists(dir / "net.log_2024-03-01_2"));
-    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_2"), "current\n");
-    EXPECT_EQ(ListDirectory(dir.path()).size(), 6u);
-    ExpectBetweenPasses(channel);
+        channel.RotateLogFiles(2024, 3, 5);
+        EXPECT_EQ(ListDirectory(dir.path()),
+                  Sorted({"net.log_2024-02-01_1", "net.log_2024-02-01_3", "net.log_2024-02-01_4",
+                          "net.log_2024-03-01_2", c.new_backup}))
+            << c.what;
+        EXPECT_EQ(ReadFile(dir / c.new_backup), "current\n") << c.what;
+        ExpectBetweenPasses(channel);
+
+        // Let go of, the viewer's file is the oldest again and goes next;
+        // its index of the date is taken, so the smallest free one serves.
+        if (c.hold != Hold::kViewer) continue;
+        viewer.Release();
+        channel.OpenLogFile(2024, 3, 5);
+        ASSERT_TRUE(AppendToChannel(channel, "next\n"));
+        channel.RotateLogFiles(2024, 3, 5);
+        EXPECT_FALSE(FileExists(oldest));
+        EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_0"), "next\n");
+        EXPECT_EQ(ListDirectory(dir.path()).size(), 5u);
+    }
 }
 
-TEST(Rotation, AmongEqualTimesTheFirstFoundIsTheOldest) {
+// Backups of the same time go by name, so that each pass sees one order.
+TEST(Rotation, AmongEqualTimesTheFirstByNameIsTheOldest) {
     TempDir dir;
     TestChannel channel;
     const std::vector<Entry> entries = {{"net.log_2024-03-01_0", kTime + 10},
-                                        {"net.log_2024-03-01_1", kTime},
-                                        {"net.log_2024-03-01_2", kTime + 20},
                                         {"net.log_2024-03-01_3", kTime},
+                                        {"net.log_2024-03-01_2", kTime + 20},
+                                        {"net.log_2024-03-01_1", kTime},
                                         {"net.log_2024-03-01_4", kTime + 30}};
     WriteEntries(dir.path(), entries);
-
-    // The order is the directory search's own; read it the same way.
-    std::string first_tied;
-    _finddata_t found;
-    intptr_t search = _findfirst((dir / "net.log*").c_str(), &found);
-    ASSERT_NE(search, -1);
-    do {
-        const std::string name = found.name;
-        if (name == "net.log_2024-03-01_1" || name == "net.log_2024-03-01_3") {
-            first_tied = name;
-            break;
-        }
-    } while (_findnext(search, &found) == 0);
-    _findclose(search);
-    ASSERT_FALSE(first_tied.empty());
-    const std::string other_tied =
-        first_tied == "net.log_2024-03-01_1" ? "net.log_2024-03-01_3" : "net.log_2024-03-01_1";
-
     OpenWithContent(channel, dir / "net");
     channel.RotateLogFiles(2024, 3, 5);
-    EXPECT_FALSE(FileExists(dir / first_tied));
-    EXPECT_TRUE(FileExists(dir / other_tied));
-    const std::string new_backup = "net.log_2024-03-05_" + first_tied.substr(first_tied.size() - 1);
-    EXPECT_EQ(ReadFile(dir / new_backup), "current\n") << "tie went to " << first_tied;
+    EXPECT_FALSE(FileExists(dir / "net.log_2024-03-01_1"));
+    EXPECT_TRUE(FileExists(dir / "net.log_2024-03-01_3"));
+    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_1"), "current\n");
     EXPECT_EQ(ListDirectory(dir.path()).size(), 5u);
 }
 
-// When the open file cannot be renamed (held elsewhere without delete
-// sharing), the oldest backup is kept: no backup is lost for nothing.
 TEST(Rotation, AFailedRenameDeletesNoBackup) {
     TempDir dir;
     TestChannel channel;

@@ -86,13 +86,18 @@ TEST(LoadUnload, AHundredTimesWhileLoggingWithTheConfigurationFile) {
     EXPECT_EQ(GetPrivateProfileStringA("DEBUG", "key", "", value, sizeof value, (dir / "after.txt").c_str()), 5u);
     EXPECT_STREQ(value, "value");
 
-    // Every record of every round is in the files: each reload could open
-    // them again.
+    // Each load moves the last one's file aside into a backup and five
+    // backups are kept: every record of the last six rounds is in the
+    // files, and nothing else. Each reload could open them again.
+    const int kRoundsKept = 6;
     int found = 0;
     for (const std::string& name : ListDirectory(dir.path())) {
-        if (name.rfind("ch", 0) == 0) found += static_cast<int>(SplitLines(ReadFile(dir / name)).size());
+        if (name.rfind("ch", 0) != 0) continue;
+        const std::string text = ReadFile(dir / name);
+        found += static_cast<int>(SplitLines(text).size());
+        EXPECT_EQ(text.find("round " + std::to_string(kRounds - kRoundsKept - 1) + " "), std::string::npos) << name;
     }
-    EXPECT_EQ(found, written);
+    EXPECT_EQ(found, kRoundsKept * 4 * 20);
     std::printf("load/unload: %d rounds, %d records written, %d found, 0 hangs, 0 crashes\n", kRounds, written, found);
 }
 

@@ -1,0 +1,72 @@
+// The channel's calls on the file system. Everywhere else a path is an
+// 8-bit text in the ANSI code page; here it becomes a wide "\\?\" path, so
+// that every name a channel builds works, up to its 1019 characters, and not
+// only up to the 259 of the ANSI functions.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Taquil {
+
+// A name of up to 1019 characters made absolute under a current directory
+// (at most MAX_PATH), behind the longest prefix, "\\?\UNC\".
+constexpr size_t kWidePathSize = 2048;
+using WidePath = wchar_t[kWidePathSize];
+
+// The 8-bit form of an entry's bare name: MAX_PATH wide characters of at
+// most two bytes each.
+constexpr size_t kEntryNameSize = 2 * MAX_PATH;
+
+// The "\\?\" form of `path`: converted from the ANSI code page, forward
+// slashes turned into backslashes, made absolute as the ANSI functions would
+// take it (a relative path under the current directory, "." and ".." taken
+// out). A path in the "\\?\" form stays as it is; "\\.\" becomes "\\?\",
+// "\\server\share" becomes "\\?\UNC\server\share". False, with the last
+// error set, when it cannot be converted or does not fit.
+bool ToWidePath(const char* path, WidePath& out);
+
+// A file or directory of that name exists.
+bool PathExists(const char* path);
+
+// Creates one directory, whose parent must exist.
+bool CreateOneDirectory(const char* path);
+
+// Opens a log file for writing, creating it when it is missing; others may
+// read it meanwhile. INVALID_HANDLE_VALUE, with the last error, on failure.
+HANDLE OpenForWriting(const char* name);
+
+// Renames a file or directory; never replaces an existing one.
+bool RenameFile(const char* from, const char* to);
+
+bool DeleteOneFile(const char* path);
+
+// One entry that a directory search found.
+struct FoundEntry {
+    char name[kEntryNameSize];  // bare name, in the ANSI code page
+    int64_t last_write;         // 100-ns ticks since 1601
+    DWORD attributes;
+};
+
+// A wildcard search over one directory, closed when the object goes.
+// Entries whose names have no exact ANSI form are passed over: no name
+// that a channel builds is among them.
+class DirectorySearch {
+public:
+    explicit DirectorySearch(const char* pattern);
+    ~DirectorySearch();
+    DirectorySearch(const DirectorySearch&) = delete;
+    DirectorySearch& operator=(const DirectorySearch&) = delete;
+
+    // The next entry; false once there is none.
+    bool Next(FoundEntry& entry);
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool pending_ = false;  // data_ holds an entry not yet handed out
+    WIN32_FIND_DATAW data_;
+};
+
+}  // namespace Taquil

@@ -1,0 +1,17 @@
+// The message goes through the C run-time's own bounded formatter, msvcrt's
+// _vsnprintf, not the C99 formatter that the toolchain links in for
+// vsnprintf: a host built with MSVC formats its arguments as msvcrt does
+// (an 8-byte long double, three exponent digits, %p in capitals), and
+// msvcrt cuts a field of any width to the room where the other builds it
+// on the stack.
+#include <cstdio>
+
+#include "channel/line_format.h"
+
+namespace Taquil {
+
+size_t FormatMessageText(char* out, size_t room, const char* format, va_list args) {
+    return FormatMessageText(out, room, format, args, _vsnprintf);
+}
+
+}  // namespace Taquil

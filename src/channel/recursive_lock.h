@@ -1,0 +1,26 @@
+// A recursive lock over a CRITICAL_SECTION. Taking it neither allocates
+// nor throws, also with no memory left, where std::recursive_mutex may
+// throw std::system_error. lock(), unlock() and try_lock() let
+// std::lock_guard and std::unique_lock hold it.
+#pragma once
+
+#include <windows.h>
+
+namespace Taquil {
+
+class RecursiveLock {
+public:
+    RecursiveLock() noexcept { InitializeCriticalSection(&section_); }
+    ~RecursiveLock() { DeleteCriticalSection(&section_); }
+    RecursiveLock(const RecursiveLock&) = delete;
+    RecursiveLock& operator=(const RecursiveLock&) = delete;
+
+    void lock() noexcept { EnterCriticalSection(&section_); }
+    void unlock() noexcept { LeaveCriticalSection(&section_); }
+    bool try_lock() noexcept { return TryEnterCriticalSection(&section_) != 0; }
+
+private:
+    CRITICAL_SECTION section_;
+};
+
+}  // namespace Taquil

@@ -1,0 +1,145 @@
+// The message is what the C run-time's own bounded formatter, msvcrt's
+// _vsnprintf, makes of the host's arguments: compared conversion by
+// conversion with msvcrt itself, found in the process as a host would.
+// Fields far wider than a line are cut to it without harm.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "support/taquil_dll.h"
+#include "support/test_files.h"
+
+namespace TaquilTest {
+namespace {
+
+using CrtFormatter = int(__cdecl*)(char*, size_t, const char*, va_list);
+
+constexpr size_t kLine = 4093;
+
+class PlatformFormatter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dll.ok()) << dll.error();
+        HMODULE msvcrt = LoadLibraryA("msvcrt.dll");
+        ASSERT_NE(msvcrt, nullptr);
+        crt = reinterpret_cast<CrtFormatter>(reinterpret_cast<void*>(GetProcAddress(msvcrt, "_vsnprintf")));
+        ASSERT_NE(crt, nullptr);
+        dll.SetLogLevel(name.c_str(), 6);
+    }
+
+    // msvcrt's text for `format` and the arguments, at most `count` bytes.
+    std::string Crt(size_t count, const char* format, ...) {
+        std::vector<char> text(count + 1, '\0');
+        va_list args;
+        va_start(args, format);
+        const int n = crt(text.data(), count, format, args);
+        va_end(args);
+        return std::string(text.data(), n >= 0 ? static_cast<size_t>(n) : count);
+    }
+
+    // Starts a file of its own and returns its path.
+    std::string NewFile() {
+        const std::string stem = dir / ("r" + std::to_string(files++));
+        dll.SetPrintOptions(name.c_str(), stem.c_str(), 1 << 20);
+        return stem + ".log";
+    }
+
+    // The message part of a line: what follows the thread part.
+    std::string MessageOf(const std::string& line) const {
+        const std::string tid = "tid:" + std::to_string(GetCurrentThreadId()) + ", ";
+        const size_t at = line.find(tid);
+        return at == std::string::npos ? "<no thread part>" : line.substr(at + tid.size());
+    }
+
+    // Logs one record into a file of its own and returns its message.
+    template <typename... Args>
+    std::string Logged(const char* format, Args... args) {
+        const std::string file = NewFile();
+        dll.Write(4, name.c_str(), "formatter_test.cpp", 1, format, args...);
+        return MessageOf(ReadFile(file));
+    }
+
+    const std::string name = std::string("fmt-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    TaquilDll dll;
+    TempDir dir;
+    CrtFormatter crt = nullptr;
+    int files = 0;
+};
+
+#define EXPECT_SAME_AS_MSVCRT(format, ...) \
+    EXPECT_EQ(Logged(format, __VA_ARGS__), Crt(kLine, format, __VA_ARGS__)) << format
+
+TEST_F(PlatformFormatter, ConversionsAreMsvcrts) {
+    const wchar_t* wide = L"wide";
+    EXPECT_SAME_AS_MSVCRT("%d|%i|%u|%x|%X|%o", -42, 42, 3000000000u, 0xbeef, 0xBEEF, 8);
+    EXPECT_SAME_AS_MSVCRT("%I64d|%I64u|%I64x", -1234567890123LL, 18446744073709551615ULL, 0x123456789abcLL);
+    EXPECT_SAME_AS_MSVCRT("%lld|%llu", -1234567890123LL, 1234567890123ULL);
+    EXPECT_SAME_AS_MSVCRT("%s|%.3s|%10s|%-10s|", "abcdef", "abcdef", "abc", "abc");
+    EXPECT_SAME_AS_MSVCRT("%ls|%S|%5.2ls", wide, wide, wide);
+    EXPECT_SAME_AS_MSVCRT("%c%c%c|%3c|%lc", 'a', 'b', 'c', 'd', static_cast<wint_t>(L'w'));
+    EXPECT_SAME_AS_MSVCRT("%p|%p", reinterpret_cast<void*>(0x1234abcd), static_cast<void*>(nullptr));
+    EXPECT_SAME_AS_MSVCRT("%e|%E|%g|%G|%f", 1234.5678, 0.000012345, 1234567.0, 0.00001234, -3.25);
+    EXPECT_SAME_AS_MSVCRT("%f|%f|%e|%g", HUGE_VAL, -HUGE_VAL, std::nan(""), HUGE_VAL);
+    EXPECT_SAME_AS_MSVCRT("%5d|%-5d|%05d|%+d|% d|%#x|%#o|%.10d", 42, 42, 42, 42, 42, 255, 8, 7);
+    EXPECT_SAME_AS_MSVCRT("%8.3f|%-12.3e|%.0f|%#.0f|%.15g", 3.14159, 31415.9, 2.5, 2.5, 0.1);
+    EXPECT_SAME_AS_MSVCRT("%*d|%-*d|%.*f|%*.*s|", 6, 42, 6, 42, 2, 3.14159, 8, 3, "abcdef");
+    EXPECT_SAME_AS_MSVCRT("100%% %d%%", 5);
+    EXPECT_SAME_AS_MSVCRT("[%s]", static_cast<const char*>(nullptr));
+    EXPECT_SAME_AS_MSVCRT("%hd|%ld|%lu", static_cast<short>(-7), -70000L, 70000UL);
+}
+
+// An MSVC host's long double is a double: %Lf takes 8 bytes, and the
+// arguments after it are read where the host put them.
+TEST_F(PlatformFormatter, LongDoubleTakesEightBytes) {
+    EXPECT_EQ(Logged("L=%Lf n=%d", 2.5, 7), "L=2.500000 n=7");
+    EXPECT_SAME_AS_MSVCRT("L=%Lf n=%d s=%s", 2.5, 7, "after");
+    EXPECT_SAME_AS_MSVCRT("%Le|%Lg|%d", 1e300, -0.5, 9);
+}
+
+// Widths and precisions far past the line: one full line each, the
+// start of msvcrt's text with the line end of the format.
+TEST_F(PlatformFormatter, HugeFieldsAreCutToOneLine) {
+    const std::string file = NewFile();
+    const std::string long_text(10000, 's');
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "%2100000d\n", 1);
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "%.3000000d\n", 2);
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "%*x\n", 3000000, 0xabc);
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "%s\r\n", long_text.c_str());
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "after\n");
+    const std::vector<std::string> lines = SplitLines(ReadFile(file));
+    ASSERT_EQ(lines.size(), 5u);
+    const size_t prefix = lines[4].size() - MessageOf(lines[4]).size();
+    const size_t room = kLine - prefix;
+    const std::string expected[] = {
+        Crt(room - 1, "%2100000d", 1) + "\n",
+        Crt(room - 1, "%.3000000d", 2) + "\n",
+        Crt(room - 1, "%*x", 3000000, 0xabc) + "\n",
+        long_text.substr(0, room - 2) + "\r\n",
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(lines[i].size(), kLine) << "record " << i;
+        EXPECT_EQ(MessageOf(lines[i]), expected[i]) << "record " << i;
+    }
+    EXPECT_EQ(MessageOf(lines[4]), "after\n");
+}
+
+// Without a line end of its own a cut record runs on into the next one,
+// as any record without one does.
+TEST_F(PlatformFormatter, ACutMessageWithoutLineEndRunsOn) {
+    const std::string file = NewFile();
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "%2100000d", 1);
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "next\n");
+    const std::string text = ReadFile(file);
+    const std::vector<std::string> lines = SplitLines(text);
+    ASSERT_EQ(lines.size(), 1u);
+    const size_t second = text.find('[', 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(second, kLine);
+    EXPECT_EQ(MessageOf(text.substr(second)), "next\n");
+}
+
+}  // namespace
+}  // namespace TaquilTest

@@ -1,0 +1,176 @@
+// Every export with allocations failing: all of them, or every one from the
+// n-th on. Each call returns (TAQUIL_NO_CHANNEL where a channel would have
+// to be made, 0 where a record is dropped), nothing crashes, the registry
+// stays whole, and once memory is back every name works.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include "api/channel_registry.h"
+#include "failing_allocator.h"
+#include "support/test_files.h"
+#include "taquil.h"
+
+namespace TaquilTest {
+namespace {
+
+using Taquil::ChannelRegistry;
+
+int Log(int severity, const char* name, const char* format, ...) {
+    using LogFn = int(TAQUIL_CALL*)(const char*, const char*, int, const char*, va_list);
+    static const LogFn kLog[7] = {nullptr,         TAQUIL_LogFatal, TAQUIL_LogError, TAQUIL_LogWarn,
+                                  TAQUIL_LogInfo,  TAQUIL_LogTrace, TAQUIL_LogDebug};
+    va_list args;
+    va_start(args, format);
+    const int result = kLog[severity](name, "allocation_failure_test.cpp", 1, format, args);
+    va_end(args);
+    return result;
+}
+
+// Closes the channels' files before the test's folder goes.
+struct MemoryTest : ::testing::Test {
+    void TearDown() override {
+        StopFailingAllocations();
+        ChannelRegistry::Instance().CloseFiles();
+    }
+    TempDir dir;
+};
+
+TEST_F(MemoryTest, EveryExportReturnsWithNoMemoryAtAll) {
+    const std::string known_path = dir / "known";
+    const std::string unopened_path = dir / "unopened";
+    const std::string new_path = dir / "new";
+    ASSERT_EQ(TAQUIL_SetPrintOptions("known", known_path.c_str(), 1024), 0);
+    ASSERT_EQ(TAQUIL_SetLogLevel("known", 6), 0);
+    ASSERT_EQ(Log(4, "known", "before\n"), 0);
+    ASSERT_EQ(TAQUIL_SetPrintOptions("unopened", unopened_path.c_str(), 1024), 0);
+    ASSERT_EQ(TAQUIL_SetLogLevel("unopened", 6), 0);
+    const size_t channels = ChannelRegistry::Instance().ChannelCount();
+
+    // Results are kept in a fixed array: nothing here may allocate.
+    int got[32];
+    int n = 0;
+    FailAllocationsFrom(0);
+    got[n++] = TAQUIL_SetLogLevel("a new name", 4);
+    got[n++] = TAQUIL_EnableConciseMode("another new name", 1);
+    got[n++] = TAQUIL_SetPrintOptions("a third new name", new_path.c_str(), 1);
+    for (int severity = 1; severity <= 6; ++severity) got[n++] = Log(severity, "a fourth new name", "x%d\n", 1);
+    got[n++] = TAQUIL_SetLogLevel(nullptr, 6);
+    got[n++] = TAQUIL_EnableConciseMode(nullptr, 0);
+    got[n++] = TAQUIL_SetLogLevel("known", 6);
+    got[n++] = TAQUIL_EnableConciseMode("known", 0);
+    got[n++] = TAQUIL_SetPrintOptions("known", nullptr, 0);
+    got[n++] = Log(4, "known", "while failing %d\n", 7);
+    got[n++] = Log(4, nullptr, "x");
+    got[n++] = Log(4, "known", nullptr);
+    const long throwing_calls = ThrowingAllocationCalls();
+    got[n++] = Log(4, "unopened", "first open while failing\n");
+    StopFailingAllocations();
+
+    const int expected[] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 1, 1, 0};
+    ASSERT_EQ(n, static_cast<int>(std::size(expected)));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(got[i], expected[i]) << "call " << i;
+    EXPECT_EQ(throwing_calls, 0) << "the registry and the settings allocate only in forms that cannot throw";
+    EXPECT_EQ(ChannelRegistry::Instance().ChannelCount(), channels);
+
+    // Memory is back: the names that could not be made are made now, and
+    // the channel that had its file kept writing all along.
+    EXPECT_EQ(TAQUIL_SetPrintOptions("a third new name", new_path.c_str(), 1), 0);
+    EXPECT_EQ(TAQUIL_SetLogLevel("a third new name", 6), 0);
+    EXPECT_EQ(Log(4, "a third new name", "now\n"), 0);
+    EXPECT_EQ(Log(4, "unopened", "now\n"), 0);
+    EXPECT_EQ(ChannelRegistry::Instance().ChannelCount(), channels + 1);
+    std::string known;
+    for (const std::string& line : SplitLines(ReadFile(known_path + ".log"))) known += line.substr(line.find(", ") + 2);
+    EXPECT_EQ(known, "before\nwhile failing 7\n");
+    EXPECT_NE(ReadFile(new_path + ".log").find("now\n"), std::string::npos);
+    EXPECT_NE(ReadFile(unopened_path + ".log").find("now\n"), std::string::npos);
+}
+
+// Eight new names, two of them with files and records, and the broadcasts;
+// run again with allocations failing from the n-th on, for every n up to
+// past the last allocation the run makes. The registry's table grows at
+// some of these runs.
+struct Names {
+    Names(const std::string& prefix, const std::string& folder) {
+        for (int i = 0; i < 8; ++i) {
+            names.push_back(prefix + std::to_string(i));
+            paths.push_back(folder + names.back());
+        }
+    }
+    std::vector<std::string> names;
+    std::vector<std::string> paths;
+};
+
+struct Outcome {
+    int set_level[8];
+    int set_concise[8];
+    int set_path[2];
+    int logged[2];
+    int broadcasts[2];
+};
+
+// Allocates nothing of its own.
+Outcome Scenario(const Names& n) {
+    Outcome o;
+    for (int i = 0; i < 8; ++i) {
+        o.set_level[i] = TAQUIL_SetLogLevel(n.names[i].c_str(), 6);
+        o.set_concise[i] = TAQUIL_EnableConciseMode(n.names[i].c_str(), 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+        o.set_path[i] = TAQUIL_SetPrintOptions(n.names[i].c_str(), n.paths[i].c_str(), 1);
+        o.logged[i] = Log(4, n.names[i].c_str(), "record of %s\n", n.names[i].c_str());
+    }
+    o.broadcasts[0] = TAQUIL_SetLogLevel(nullptr, 6);
+    o.broadcasts[1] = TAQUIL_EnableConciseMode(nullptr, 0);
+    return o;
+}
+
+bool ZeroOrNoChannel(int result) { return result == TAQUIL_OK || result == TAQUIL_NO_CHANNEL; }
+
+TEST_F(MemoryTest, AllocationsFailingFromTheNthOn) {
+    const Names whole("whole-", dir.path());
+    ResetAllocationCount();
+    Scenario(whole);
+    const long allocations = AllocationCount();
+    ASSERT_GT(allocations, 8 * 3);
+
+    for (long first = 0; first <= allocations + 2; ++first) {
+        const Names n("n" + std::to_string(first) + "-", dir.path());
+        const size_t channels = ChannelRegistry::Instance().ChannelCount();
+        FailAllocationsFrom(first);
+        const Outcome o = Scenario(n);
+        StopFailingAllocations();
+
+        for (int i = 0; i < 8; ++i) {
+            ASSERT_TRUE(ZeroOrNoChannel(o.set_level[i])) << first;
+            ASSERT_TRUE(ZeroOrNoChannel(o.set_concise[i])) << first;
+            // A channel that took its level has it; one that was not made
+            // is made now, once, with the defaults.
+            Taquil::LogChannel* channel = ChannelRegistry::Instance().GetChannel(n.names[i].c_str());
+            ASSERT_NE(channel, nullptr);
+            EXPECT_EQ(ChannelRegistry::Instance().GetChannel(n.names[i].c_str()), channel);
+            if (o.set_level[i] == 0) {
+                EXPECT_EQ(channel->level.load(), 6) << first << " " << n.names[i];
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(ZeroOrNoChannel(o.set_path[i])) << first;
+            ASSERT_TRUE(ZeroOrNoChannel(o.logged[i])) << first;
+        }
+        EXPECT_EQ(o.broadcasts[0], 0);
+        EXPECT_EQ(o.broadcasts[1], 0);
+        EXPECT_EQ(ChannelRegistry::Instance().ChannelCount(), channels + 8) << "failing from " << first;
+    }
+
+    // A channel of the runs writes once memory is back.
+    const std::string path = dir / "after";
+    EXPECT_EQ(TAQUIL_SetPrintOptions("n0-0", path.c_str(), 1), 0);
+    EXPECT_EQ(Log(4, "n0-0", "after\n"), 0);
+    EXPECT_NE(ReadFile(path + ".log").find("after\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace TaquilTest
