@@ -1,5 +1,5 @@
 # cmake -DHEAD=<file> -DREADME=<file> -DVERSION=<x.y.z> -DARCH=x86|x64 -DOUT=<file> -P sdk_readme.cmake
-# Writes the SDK's README: HEAD (with @VERSION@ and @HOSTS@ filled in), then every
+# Writes the SDK's README: HEAD (with @VERSION@, @HOSTS@ and @CLANG_MINGW@ filled in), then every
 # "## " section of the repository README except those about working on
 # the repository itself, in the README's order.
 cmake_minimum_required(VERSION 3.20)
@@ -8,11 +8,14 @@ set(repository_sections "Two commands" "Speed" "Layout")
 file(READ ${HEAD} head)
 if(ARCH STREQUAL x64)
     set(hosts "64-bit (x64)")
+    set(clang_mingw x86_64-w64-windows-gnu)
 else()
     set(hosts "32-bit (x86)")
+    set(clang_mingw i686-w64-windows-gnu)
 endif()
 string(REPLACE "@VERSION@" "${VERSION}" head "${head}")
 string(REPLACE "@HOSTS@" "${hosts}" head "${head}")
+string(REPLACE "@CLANG_MINGW@" "${clang_mingw}" head "${head}")
 file(READ ${README} readme)
 
 # Cut the README at each "## " heading; the part before the first is its
