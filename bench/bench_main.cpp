@@ -24,11 +24,16 @@
 #include "report.h"
 #include "spdlog_sink.h"
 #include "taquil_sink.h"
+#include "support/test_files.h"
 #include "workload.h"
 
 namespace TaquilBench {
 
 namespace {
+
+using TaquilTest::MakeFolder;
+using TaquilTest::MakeTempFolder;
+using TaquilTest::RemoveTree;
 
 constexpr int kDefaultRounds = 7;
 constexpr int kWrittenRecords = 20000;

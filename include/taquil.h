@@ -7,7 +7,8 @@
  * it writes nothing until it has both an output path (TAQUIL_SetPrintOptions)
  * and a threshold above 0 (TAQUIL_SetLogLevel or the configuration file).
  *
- * The header is C89; the convenience wrappers at the end need C99 or C++.
+ * The header is C89 and C++98; the convenience wrappers at the end need
+ * C99, C++11 or MSVC.
  */
 #ifndef TAQUIL_H
 #define TAQUIL_H
@@ -16,14 +17,21 @@
 
 #include "taquil_version.h"
 
-#if defined(_WIN32)
-/* The calling convention of every export: WINAPI, without windows.h. */
-#  define TAQUIL_CALL __stdcall
+/* Cygwin's compilers target Windows without defining _WIN32. */
+#if defined(_WIN32) || defined(__CYGWIN__)
 #  if defined(TAQUIL_BUILDING_DLL)
      /* The DLL's module-definition file names its exports. */
 #    define TAQUIL_API
 #  else
 #    define TAQUIL_API __declspec(dllimport)
+#  endif
+#  if defined(_M_IX86) || defined(__i386__)
+     /* The calling convention of every export: WINAPI, without windows.h.
+        A caller that took them as cdecl would leave their arguments on
+        the stack. x64 Windows has one convention only. */
+#    define TAQUIL_CALL __stdcall
+#  else
+#    define TAQUIL_CALL
 #  endif
 #else
 #  define TAQUIL_CALL
@@ -109,10 +117,18 @@ TAQUIL_API int TAQUIL_CALL TAQUIL_LogFatal(const char *name,
  * The wrappers are cdecl variadic functions in this header; they start the
  * argument list and hand it to the export. Nothing here is exported.
  *
- * cl.exe names no C standard in __STDC_VERSION__ but has what they need;
- * clang, also when it stands in for cl.exe, always names one.
+ * The compiler checks each call's arguments against its format, as for
+ * printf: GCC and clang warn (-Wformat), MSVC's code analysis (/analyze)
+ * reports. The message is formatted by msvcrt (see README), and MinGW's
+ * GCC checks by msvcrt's rules too: %I64d is fine, %zu is not.
+ *
+ * C++98 has no variadic macros, so it gets the nine prototypes alone.
+ * cl.exe names no C standard in __STDC_VERSION__ and keeps __cplusplus at
+ * 199711L, but has what the wrappers need; clang, also when it stands in
+ * for cl.exe, always names both.
  */
-#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L) \
+#if (defined(__cplusplus) && __cplusplus >= 201103L) \
+    || (!defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L) \
     || (defined(_MSC_VER) && _MSC_VER >= 1900 && !defined(__clang__))
 
 #if defined(_MSC_VER) && !defined(__cplusplus)
@@ -121,9 +137,25 @@ TAQUIL_API int TAQUIL_CALL TAQUIL_LogFatal(const char *name,
 #  define TAQUIL_INLINE static inline
 #endif
 
+#if defined(__GNUC__) || defined(__clang__)
+#  define TAQUIL_PRINTF_CHECK __attribute__((__format__(__printf__, 4, 5)))
+#else
+#  define TAQUIL_PRINTF_CHECK
+#endif
+#if defined(_MSC_VER) && !defined(__clang__)
+#  include <sal.h>
+#  define TAQUIL_FORMAT_STRING _Printf_format_string_
+#else
+#  define TAQUIL_FORMAT_STRING
+#endif
+
 #define TAQUIL_DEFINE_WRAPPER(wrapper, export_fn)                             \
     TAQUIL_INLINE int wrapper(const char *name, const char *source_file,     \
-                              int line, const char *format, ...)             \
+                              int line, TAQUIL_FORMAT_STRING const char *format, \
+                              ...) TAQUIL_PRINTF_CHECK;                      \
+    TAQUIL_INLINE int wrapper(const char *name, const char *source_file,     \
+                              int line, TAQUIL_FORMAT_STRING const char *format, \
+                              ...)                                           \
     {                                                                        \
         int result;                                                          \
         va_list args;                                                        \
@@ -141,6 +173,8 @@ TAQUIL_DEFINE_WRAPPER(taquil_error, TAQUIL_LogError)
 TAQUIL_DEFINE_WRAPPER(taquil_fatal, TAQUIL_LogFatal)
 
 #undef TAQUIL_DEFINE_WRAPPER
+#undef TAQUIL_PRINTF_CHECK
+#undef TAQUIL_FORMAT_STRING
 
 #define TAQUIL_DEBUG(name, ...) taquil_debug((name), __FILE__, __LINE__, __VA_ARGS__)
 #define TAQUIL_TRACE(name, ...) taquil_trace((name), __FILE__, __LINE__, __VA_ARGS__)

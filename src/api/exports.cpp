@@ -28,8 +28,9 @@ int Log(int32_t severity, const char* name, const char* source_file, int line, c
     try {
         return channel->WriteRecord(severity, source_file, line, name, format, args);
     } catch (const std::bad_alloc&) {
-        // Out of memory while the rotation built a file name: the record is
-        // dropped like any other failure inside a channel.
+        // The writer itself takes no heap memory; should anything it calls
+        // throw for want of memory, the record is dropped like any other
+        // failure inside a channel instead of ending the host here.
         return TAQUIL_OK;
     }
 }

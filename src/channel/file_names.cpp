@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "channel/path_root.h"
+
 namespace Taquil {
 
 void BuildCurrentName(NameBuffer& out, const char* base_path) {
@@ -22,7 +24,7 @@ void BuildBackupName(NameBuffer& out, const char* base_path, int32_t year, int32
 void BuildDirectoryPrefix(NameBuffer& out, const char* base_path) {
     std::snprintf(out, sizeof out, "%s", base_path);
     size_t end = std::strlen(out);
-    while (end > 0 && out[end - 1] != '\\' && out[end - 1] != '/') --end;
+    while (end > 0 && !IsPathSeparator(out[end - 1])) --end;
     out[end] = '\0';
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "channel/path_root.h"
+
 namespace Taquil {
 
 const char* const LevelNames[7] = {"unknown", "fatal", "error", "warn ", "info ", "trace", "debug"};
@@ -14,7 +16,7 @@ const char* SourceBaseName(const char* path) {
     if (path == nullptr) return "";
     const char* base = path;
     for (const char* p = path; *p != '\0'; ++p) {
-        if (*p == '/' || *p == '\\') base = p + 1;
+        if (IsPathSeparator(*p)) base = p + 1;
     }
     return base;
 }

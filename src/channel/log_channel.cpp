@@ -13,8 +13,6 @@ namespace {
 // Paths that CreateDirectories works on: far longer than a channel's.
 constexpr size_t kDirectoryBufferSize = 4096;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 }  // namespace
 
 void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
@@ -42,7 +40,7 @@ bool LogChannel::CreateDirectories(const char* path) {
     const size_t root = PathRootLength(prefix);
     for (size_t i = root > 1 ? root : 1; i < length; ++i) {
         const char separator = prefix[i];
-        if (!IsSeparator(separator)) continue;
+        if (!IsPathSeparator(separator)) continue;
         prefix[i] = '\0';
         // Another channel or process may create the same directory between
         // the test and the creation; it then exists all the same.

@@ -4,8 +4,6 @@ namespace Taquil {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool IsUpper(char c, char upper) { return c == upper || c == upper - 'A' + 'a'; }
@@ -13,33 +11,33 @@ bool IsUpper(char c, char upper) { return c == upper || c == upper - 'A' + 'a'; 
 // The length of the component at `text` and of the separator after it.
 size_t ComponentLength(const char* text) {
     size_t length = 0;
-    while (text[length] != '\0' && !IsSeparator(text[length])) ++length;
-    return IsSeparator(text[length]) ? length + 1 : length;
+    while (text[length] != '\0' && !IsPathSeparator(text[length])) ++length;
+    return IsPathSeparator(text[length]) ? length + 1 : length;
 }
 
 // "X:" or "X:\" at `text`, or 0.
 size_t DriveLength(const char* text) {
     if (!IsLetter(text[0]) || text[1] != ':') return 0;
-    return IsSeparator(text[2]) ? 3 : 2;
+    return IsPathSeparator(text[2]) ? 3 : 2;
 }
 
 // "server\share\" at `text`.
 size_t ShareLength(const char* text) {
     size_t server = ComponentLength(text);
-    if (server == 0 || !IsSeparator(text[server - 1])) return server;
+    if (server == 0 || !IsPathSeparator(text[server - 1])) return server;
     return server + ComponentLength(text + server);
 }
 
 }  // namespace
 
 size_t PathRootLength(const char* path) {
-    if (IsSeparator(path[0]) && IsSeparator(path[1])) {
+    if (IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
         // "\\?\" and "\\.\": a drive, "UNC\server\share\" or a device name.
-        if ((path[2] == '?' || path[2] == '.') && IsSeparator(path[3])) {
+        if ((path[2] == '?' || path[2] == '.') && IsPathSeparator(path[3])) {
             const char* rest = path + 4;
             if (size_t drive = DriveLength(rest)) return 4 + drive;
             if (path[2] == '?' && IsUpper(rest[0], 'U') && IsUpper(rest[1], 'N') && IsUpper(rest[2], 'C') &&
-                IsSeparator(rest[3])) {
+                IsPathSeparator(rest[3])) {
                 return 8 + ShareLength(rest + 4);
             }
             return 4 + ComponentLength(rest);
@@ -47,7 +45,7 @@ size_t PathRootLength(const char* path) {
         return 2 + ShareLength(path + 2);
     }
     if (size_t drive = DriveLength(path)) return drive;
-    return IsSeparator(path[0]) ? 1 : 0;
+    return IsPathSeparator(path[0]) ? 1 : 0;
 }
 
 }  // namespace Taquil

@@ -1,10 +1,14 @@
-// The root of a path: the drive, share or device that it starts from, which
-// exists or not but is never a directory to create. Free of Windows headers.
+// The separators and the root of a path: the drive, share or device that it
+// starts from, which exists or not but is never a directory to create. Free
+// of Windows headers.
 #pragma once
 
 #include <cstddef>
 
 namespace Taquil {
+
+// Backslash and forward slash both separate the components of a path.
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The length of the root at the start of `path`, with the separator that
 // ends it; backslash and forward slash both separate:

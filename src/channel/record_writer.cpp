@@ -1,5 +1,7 @@
 // Writing one record: threshold, (re)open, line, concise filter, size
-// limit, one WriteFile. Nothing on this path allocates.
+// limit, one WriteFile. Nothing on this path takes memory from the heap, the
+// rotation and the fallback names included: the line, every file name and
+// the wide form of each path are fixed buffers on the stack or in the channel.
 #include "channel/log_channel.h"
 
 namespace Taquil {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "channel/path_root.h"
 #include "config/ini_number.h"
 #include "taquil.h"
 
@@ -35,7 +36,7 @@ void GetHostDirectory(char (&directory)[kHostDirectorySize]) {
     }
     char* after_separator = directory;
     for (char* p = directory; *p != '\0'; ++p) {
-        if (*p == '/' || *p == '\\') after_separator = p + 1;
+        if (IsPathSeparator(*p)) after_separator = p + 1;
     }
     std::memset(after_separator, 0, directory + sizeof directory - after_separator);
 }
@@ -43,10 +44,15 @@ void GetHostDirectory(char (&directory)[kHostDirectorySize]) {
 bool ConfigFileExists() {
     ConfigPath path;
     BuildConfigPath(path);
-    FILE* file = std::fopen(path, "r");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
+    return ConfigFileExistsAt(path);
+}
+
+// Asks for the attributes, which opens no handle: a handle opened here,
+// even for a moment, could be inherited by a child process the host starts
+// at that moment, which would then hold the file open.
+bool ConfigFileExistsAt(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 void ApplyConfig() {

@@ -14,9 +14,12 @@ constexpr char kConfigSection[] = "DEBUG";
 // "./" when the system gives no executable path.
 void GetHostDirectory(char (&directory)[kHostDirectorySize]);
 
-// True when the configuration file beside the executable can be opened
-// for reading.
+// True when the configuration file beside the executable exists (a file,
+// not a folder). No handle is opened to find out.
 bool ConfigFileExists();
+
+// The same for a file given by its path.
+bool ConfigFileExistsAt(const char* path);
 
 // Applies "loglevel" and then "enableconcisemode" of the file beside the
 // executable to every existing channel; a missing or empty key is skipped.

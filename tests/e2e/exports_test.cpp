@@ -149,6 +149,28 @@ TEST_F(Exports, ADroppedRecordNeitherRotatesNorWrites) {
     EXPECT_NE(ReadFile(dir / "net.log").find("again\n"), std::string::npos);
 }
 
+// Only the low byte of `enable` counts: 256 switches concise mode off.
+// Seen by its effect: in concise mode a record naming a second handle is
+// dropped, with concise mode off it is written.
+TEST_F(Exports, OnlyTheLowByteOfEnableCounts) {
+    const struct {
+        int enable;
+        bool concise;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {255, true}, {256, false},
+                 {257, true}, {512, false}, {-256, false}, {-1, true}};
+    for (const auto& c : cases) {
+        const std::string name = Channel(std::to_string(c.enable).c_str());
+        const std::string stem = dir / name;
+        dll.SetPrintOptions(name.c_str(), stem.c_str(), 0);
+        dll.SetLogLevel(name.c_str(), 6);
+        EXPECT_EQ(dll.EnableConciseMode(name.c_str(), c.enable), 0);
+        dll.Write(4, name.c_str(), "f.cpp", 1, "pHandle:AAAAAAAAAAAAAAAA first\n");
+        dll.Write(4, name.c_str(), "f.cpp", 1, "pHandle:BBBBBBBBBBBBBBBB second\n");
+        const bool second_written = ReadFile(stem + ".log").find("second") != std::string::npos;
+        EXPECT_EQ(second_written, !c.concise) << "enable " << c.enable;
+    }
+}
+
 TEST_F(Exports, ChannelWithoutAFileStillReturnsZero) {
     const std::string name = Channel();
     CreateDirectoryA((dir / "taken.log").c_str(), nullptr);

@@ -89,6 +89,50 @@ TEST_F(MemoryTest, EveryExportReturnsWithNoMemoryAtAll) {
     EXPECT_NE(ReadFile(unopened_path + ".log").find("now\n"), std::string::npos);
 }
 
+// Rotations with no memory at all: the move-aside of a file from an earlier
+// run, rotations whose oldest backup is held (so that the next oldest is
+// sought), rotations past other programs' files. None of it allocates; the
+// backups stay at five, and no directory search stays open: the folder can
+// be renamed afterwards.
+TEST_F(MemoryTest, RotationsAllocateNothingAndLeaveNoSearchOpen) {
+    const std::string folder = dir / "rotating";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string stem = folder + "\\net";
+    for (int i = 0; i < 5; ++i) {
+        const std::string backup = stem + ".log_2000-01-01_" + std::to_string(i);
+        WriteFile(backup, "old\n");
+        SetModifiedTime(backup, 946684800 + i * 60);
+    }
+    WriteFile(stem + ".log", "from the last run\n");
+    WriteFile(stem + ".logs", "another program's\n");
+    HANDLE viewer = CreateFileA((stem + ".log_2000-01-01_0").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(TAQUIL_SetPrintOptions("rotating", stem.c_str(), 1), 0);
+    ASSERT_EQ(TAQUIL_SetLogLevel("rotating", 6), 0);
+
+    // Some 20 rotations of a 1 KiB file.
+    const std::string padding(150, 'x');
+    int failed = 0;
+    FailAllocationsFrom(0);
+    for (int seq = 0; seq < 120; ++seq) {
+        if (seq == 60) CloseHandle(viewer);
+        failed += Log(4, "rotating", "%d %s\n", seq, padding.c_str()) != 0;
+    }
+    const long allocations = AllocationCount();
+    StopFailingAllocations();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(allocations, 0);
+
+    int backups = 0;
+    for (const std::string& name : ListDirectory(folder + "\\")) backups += name.compare(0, 8, "net.log_") == 0;
+    EXPECT_EQ(backups, 5);
+    EXPECT_TRUE(FileExists(stem + ".logs"));
+    EXPECT_NE(ReadFile(stem + ".log").find("119 x"), std::string::npos);
+    ChannelRegistry::Instance().CloseFiles();
+    EXPECT_TRUE(MoveFileA(folder.c_str(), (folder + "-moved").c_str())) << GetLastError();
+}
+
 // Eight new names, two of them with files and records, and the broadcasts;
 // run again with allocations failing from the n-th on, for every n up to
 // past the last allocation the run makes. The registry's table grows at

@@ -9,20 +9,24 @@
 
 namespace TaquilTest {
 
-TempDir::TempDir() {
+std::string MakeTempFolder(const char* stem) {
     static std::atomic<unsigned> counter{0};
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     char name[MAX_PATH + 64];
-    std::snprintf(name, sizeof name, "%staquil-%lu-%lu-%u\\", temp, GetCurrentProcessId(),
-                  GetTickCount(), counter++);
+    std::snprintf(name, sizeof name, "%s%s-%lu-%lu-%u\\", temp, stem, GetCurrentProcessId(), GetTickCount(),
+                  counter++);
     if (!CreateDirectoryA(name, nullptr)) throw std::runtime_error("cannot create temp folder");
-    path_ = name;
+    return name;
 }
 
-TempDir::~TempDir() { RemoveTree(path_); }
+std::string MakeFolder(const std::string& parent, const std::string& name) {
+    const std::string path = parent + name;
+    if (!CreateDirectoryA(path.c_str(), nullptr)) throw std::runtime_error("cannot create " + path);
+    return path + "\\";
+}
 
-void RemoveTree(const std::string& path) {
+bool RemoveTree(const std::string& path) {
     std::string dir = path;
     while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
     WIN32_FIND_DATAA entry;
@@ -42,6 +46,7 @@ void RemoveTree(const std::string& path) {
         FindClose(search);
     }
     RemoveDirectoryA(dir.c_str());
+    return !DirectoryExists(dir);
 }
 
 bool FileExists(const std::string& path) {

@@ -1,4 +1,5 @@
-// Files and folders for tests: each test owns a fresh temporary folder.
+// Files and folders for tests and the benchmark: each test owns a fresh
+// temporary folder. Free of GoogleTest, so that the benchmark links it too.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,20 @@
 
 namespace TaquilTest {
 
-// A new, empty folder under the Windows temporary folder, removed with
-// everything in it when the object goes.
+// A new, empty folder "<stem>-<process>-<ticks>-<counter>" under the
+// Windows temporary folder; its path with a trailing backslash.
+std::string MakeTempFolder(const char* stem);
+
+// Creates a folder below an existing one; its path with a trailing backslash.
+std::string MakeFolder(const std::string& parent, const std::string& name);
+
+// Deletes a folder with everything in it; false when the folder is still
+// there afterwards (a file in it held open, for one).
+bool RemoveTree(const std::string& path);
+
+// A MakeTempFolder("taquil") for one test, removed with everything in it
+// when the object goes. Defined with the GoogleTest support
+// (tests/support/temp_dir.cpp): a folder that cannot be removed fails the test.
 class TempDir {
 public:
     TempDir();
@@ -24,7 +37,6 @@ private:
     std::string path_;
 };
 
-void RemoveTree(const std::string& path);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 std::string ReadFile(const std::string& path);

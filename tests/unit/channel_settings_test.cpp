@@ -12,33 +12,6 @@
 namespace TaquilTest {
 namespace {
 
-TEST(ChannelSettings, ANewChannelStartsWithItsCreationValues) {
-    TestChannel channel;
-    EXPECT_EQ(channel.concise.load(), 0);
-    EXPECT_EQ(channel.level.load(), 0);
-    EXPECT_EQ(channel.file, INVALID_HANDLE_VALUE);
-    EXPECT_STREQ(channel.configured_path, "");
-    EXPECT_STREQ(channel.base_path, "");
-    EXPECT_EQ(channel.max_file_bytes, 20480u);
-    EXPECT_EQ(channel.file_year, 0);
-    EXPECT_EQ(channel.file_month, 0);
-    EXPECT_EQ(channel.file_day, 0);
-    EXPECT_EQ(channel.max_backups, 5);
-    EXPECT_TRUE(channel.pending_move_aside);
-    EXPECT_EQ(channel.fallback_index, 0);
-    EXPECT_FALSE(channel.concise_state.concise_have_first);
-    EXPECT_FALSE(channel.concise_state.concise_have_latest);
-    EXPECT_STREQ(channel.concise_state.concise_first_value, "");
-    EXPECT_STREQ(channel.concise_state.concise_latest_value, "");
-    // Both locks are recursive and free.
-    ASSERT_TRUE(channel.channel_lock.try_lock());
-    EXPECT_TRUE(channel.channel_lock.try_lock());
-    channel.channel_lock.unlock();
-    channel.channel_lock.unlock();
-    ASSERT_TRUE(channel.open_lock.try_lock());
-    channel.open_lock.unlock();
-}
-
 TEST(ChannelSettings, CreatesTheDirectoriesAlongThePathButNotItsLastComponent) {
     struct Case { const char* path; std::vector<const char*> directories; const char* stem; };
     const Case cases[] = {

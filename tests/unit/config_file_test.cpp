@@ -85,6 +85,29 @@ TEST(ApplyConfig, ReachesEveryExistingChannel) {
     EXPECT_EQ(later->concise.load(), 0);
 }
 
+// Found by its attributes, without opening it: also while another program
+// holds it with no sharing at all, which an open for reading would not get
+// past. A folder of that name is not the file.
+TEST(ConfigFileExists, FileFoundWithoutOpeningIt) {
+    TempDir dir;
+    const std::string path = dir / "OrvaneConfig.ini";
+    EXPECT_FALSE(ConfigFileExistsAt(path.c_str()));
+
+    WriteFile(path, "[DEBUG]\r\nloglevel=4\r\n");
+    EXPECT_TRUE(ConfigFileExistsAt(path.c_str()));
+
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(ConfigFileExistsAt(path.c_str()));
+    CloseHandle(held);
+
+    const std::string folder = dir / "sub";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((folder + "\\OrvaneConfig.ini").c_str(), nullptr));
+    EXPECT_FALSE(ConfigFileExistsAt((folder + "\\OrvaneConfig.ini").c_str()));
+}
+
 TEST(HostDirectory, IsTheExecutablesFolder) {
     char directory[kHostDirectorySize];
     GetHostDirectory(directory);

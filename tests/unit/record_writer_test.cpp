@@ -5,6 +5,7 @@
 #include <string>
 
 #include "channel/log_channel.h"
+#include "channel_test_support.h"
 #include "support/test_files.h"
 
 namespace Taquil {
@@ -156,14 +157,27 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
     }
 }
 
-TEST_F(RecordWriter, NothingWithoutPathOrThreshold) {
+// A channel as the registry creates it writes nothing until it has both a
+// path and a threshold that lets records through, and then filters nothing.
+TEST_F(RecordWriter, ANewChannelWritesNothingUntilItHasAPathAndAThreshold) {
+    const TaquilTest::CurrentDirectory inside(dir.path());
+    Write("no path, threshold 0\n");
     channel.level = 6;
     Write("no path\n");
     EXPECT_EQ(channel.file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(ListDirectory(dir.path()).empty()) << "no file is created without a path";
+
     channel.SetPrintOptions((dir / "net").c_str(), 0);
     channel.level = 0;
     Write("threshold 0\n");
     EXPECT_TRUE(ListDirectory(dir.path()).empty()) << "no file is created below the threshold";
+
+    channel.level = 6;
+    Write("pHandle:AAAAAAAAAAAAAAAA\n");
+    Write("pHandle:BBBBBBBBBBBBBBBB\n");
+    const auto lines = SplitLines(Current());
+    ASSERT_EQ(lines.size(), 2u) << "both handles are written: concise mode starts off";
+    EXPECT_NE(lines[1].find("pHandle:BBBBBBBBBBBBBBBB"), std::string::npos);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ public:
 
     int Report(const std::string& peer) const {
         const char* name = channel_.c_str();
+        // %u, not %zu: the message is formatted by msvcrt, which has no z.
+        const unsigned length = static_cast<unsigned>(peer.size());
         int failures = 0;
         failures += TAQUIL_DEBUG(name, "TAQUIL_DEBUG %s at %d\n", peer.c_str(), __LINE__) != TAQUIL_OK;
         failures += TAQUIL_TRACE(name, "TAQUIL_TRACE %s at %d\n", peer.c_str(), __LINE__) != TAQUIL_OK;
@@ -28,12 +30,12 @@ public:
         failures += TAQUIL_WARN(name, "TAQUIL_WARN %s at %d\n", peer.c_str(), __LINE__) != TAQUIL_OK;
         failures += TAQUIL_ERROR(name, "TAQUIL_ERROR %s at %d\n", peer.c_str(), __LINE__) != TAQUIL_OK;
         failures += TAQUIL_FATAL(name, "TAQUIL_FATAL %s at %d\n", peer.c_str(), __LINE__) != TAQUIL_OK;
-        failures += taquil_debug(name, "a/debug.cpp", 6, "taquil_debug %zu\n", peer.size()) != TAQUIL_OK;
-        failures += taquil_trace(name, "a/trace.cpp", 5, "taquil_trace %zu\n", peer.size()) != TAQUIL_OK;
-        failures += taquil_info(name, "a/info.cpp", 4, "taquil_info %zu\n", peer.size()) != TAQUIL_OK;
-        failures += taquil_warn(name, "a/warn.cpp", 3, "taquil_warn %zu\n", peer.size()) != TAQUIL_OK;
-        failures += taquil_error(name, "a/error.cpp", 2, "taquil_error %zu\n", peer.size()) != TAQUIL_OK;
-        failures += taquil_fatal(name, "a/fatal.cpp", 1, "taquil_fatal %zu\n", peer.size()) != TAQUIL_OK;
+        failures += taquil_debug(name, "a/debug.cpp", 6, "taquil_debug %u\n", length) != TAQUIL_OK;
+        failures += taquil_trace(name, "a/trace.cpp", 5, "taquil_trace %u\n", length) != TAQUIL_OK;
+        failures += taquil_info(name, "a/info.cpp", 4, "taquil_info %u\n", length) != TAQUIL_OK;
+        failures += taquil_warn(name, "a/warn.cpp", 3, "taquil_warn %u\n", length) != TAQUIL_OK;
+        failures += taquil_error(name, "a/error.cpp", 2, "taquil_error %u\n", length) != TAQUIL_OK;
+        failures += taquil_fatal(name, "a/fatal.cpp", 1, "taquil_fatal %u\n", length) != TAQUIL_OK;
         failures += taquil_info(nullptr, "a/info.cpp", 4, "no channel\n") != TAQUIL_NULL_ARGUMENT;
         return failures;
     }

@@ -1,6 +1,7 @@
-/* Compiled as strict C89 with every warning an error: the header must
-   declare each export stdcall with the documented numbers, and keep its
-   C99 conveniences out of C89's sight. */
+/* Compiled as strict C89 and as C++98 with every warning an error: the
+   header must declare each export stdcall with the documented numbers, on
+   every compiler for 32-bit Windows, and keep its conveniences out of the
+   sight of a language without variadic macros. */
 #include <stdarg.h>
 
 #include "taquil.h"

@@ -1,0 +1,324 @@
+// A channel's files as deployments leave them, through the DLL: a restart
+// on a later day with old backups and a file from the last run, a viewer
+// holding the oldest backup without delete sharing, deep folders up to the
+// 999 characters a path may have, and paths in the "\\?\", "\\.\" and
+// forward-slash forms. Whatever is on disk, the current file stays within
+// the limit and one record, the backups stay at five, and every record
+// written is in a file, whole, unless its file was the oldest and went.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/taquil_dll.h"
+#include "support/test_files.h"
+
+namespace TaquilTest {
+namespace {
+
+constexpr int kLimitKb = 1;
+constexpr uint64_t kLimitBytes = 1024;
+constexpr size_t kBackupBound = 5;
+// Each record's line is about 200 bytes, below this.
+constexpr uint64_t kLongestLine = 256;
+constexpr size_t kMessageWidth = 140;
+
+// Files are read and listed through wide "\\?\" paths, so that the same
+// helpers serve paths of any length.
+std::wstring Wide(const std::string& path) {
+    std::wstring wide(path.size() + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? length - 1 : 0);
+    return L"\\\\?\\" + wide;
+}
+
+std::string Narrow(const wchar_t* name) {
+    char text[2 * MAX_PATH];
+    WideCharToMultiByte(CP_ACP, 0, name, -1, text, sizeof text, nullptr, nullptr);
+    return text;
+}
+
+// Bare names in `directory` (with its trailing backslash), sorted.
+std::vector<std::string> List(const std::string& directory) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW((Wide(directory) + L"*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = Narrow(data.cFileName);
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Read(const std::string& path) {
+    std::string text;
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+    CloseHandle(file);
+    return text;
+}
+
+void Write(const std::string& path, const std::string& content, int64_t unix_seconds) {
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    ULARGE_INTEGER ticks;
+    ticks.QuadPart = static_cast<ULONGLONG>(unix_seconds + 11644473600LL) * 10000000ULL;
+    FILETIME time = {ticks.LowPart, ticks.HighPart};
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+}
+
+// Removes `directory` and everything below it, at any depth.
+void RemoveDeep(const std::string& directory) {
+    for (const std::string& name : List(directory)) {
+        const std::string path = directory + name;
+        const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            RemoveDeep(path + "\\");
+        } else {
+            SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(Wide(path).c_str());
+        }
+    }
+    RemoveDirectoryW(Wide(directory.substr(0, directory.size() - 1)).c_str());
+}
+
+std::string Today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+    return text;
+}
+
+// "rec <seq> xxx…|\n", every message of one width.
+std::string Message(int seq) {
+    std::string text = "rec " + std::to_string(seq) + " ";
+    text.append(kMessageWidth - text.size(), 'x');
+    return text + "|\n";
+}
+
+// The sequence number of a whole record line of `channel`; -1 for a line
+// that is not one (torn, glued to another, or of someone else).
+int SequenceOf(const std::string& line, const std::string& channel) {
+    if (line.empty() || line[0] != '[' || line.find(" " + channel + " ") == std::string::npos) return -1;
+    const size_t start = line.find("rec ");
+    if (start == std::string::npos) return -1;
+    const int seq = std::atoi(line.c_str() + start + 4);
+    return line.compare(start, std::string::npos, Message(seq)) == 0 ? seq : -1;
+}
+
+// What a channel's folder holds after a record.
+struct FolderState {
+    uint64_t current_size = 0;
+    std::vector<std::string> backups;  // bare names
+};
+
+FolderState ReadFolder(const std::string& directory, const std::string& stem) {
+    FolderState state;
+    for (const std::string& name : List(directory)) {
+        if (name == stem + ".log") state.current_size = Read(directory + name).size();
+        if (name.compare(0, stem.size() + 5, stem + ".log_") == 0) state.backups.push_back(name);
+    }
+    return state;
+}
+
+class FilesOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dll.ok()) << dll.error(); }
+
+    // Writes records first..first+count-1 to `channel`; after each one the
+    // current file keeps within the limit and one record, the backups within
+    // the bound. The largest number of backups seen goes to `most_backups`.
+    void WriteChecked(const std::string& channel, const std::string& directory, const std::string& stem, int first,
+                      int count) {
+        for (int seq = first; seq < first + count; ++seq) {
+            ASSERT_EQ(dll.Write(4, channel.c_str(), "files_on_disk_test.cpp", seq, "%s", Message(seq).c_str()), 0);
+            const FolderState state = ReadFolder(directory, stem);
+            ASSERT_LE(state.current_size, kLimitBytes + kLongestLine) << "after record " << seq;
+            ASSERT_LE(state.backups.size(), kBackupBound) << "after record " << seq;
+        }
+    }
+
+    // Every whole record of `channel` in the current file and the backups;
+    // no line may be torn, none found twice, and together they are the
+    // newest records up to `last`, unbroken (older ones went with deleted
+    // backups). Returns how many were found.
+    int CheckRecords(const std::string& channel, const std::string& directory, const std::string& stem, int last) {
+        std::vector<int> found;
+        int torn = 0;
+        for (const std::string& name : List(directory)) {
+            if (name.compare(0, stem.size() + 4, stem + ".log") != 0) continue;
+            for (const std::string& line : SplitLines(Read(directory + name))) {
+                const int seq = SequenceOf(line, channel);
+                if (seq >= 0) {
+                    found.push_back(seq);
+                } else if (line.find(" " + channel + " ") != std::string::npos || line.find("rec ") != std::string::npos) {
+                    ++torn;
+                }
+            }
+        }
+        EXPECT_EQ(torn, 0);
+        std::sort(found.begin(), found.end());
+        EXPECT_TRUE(std::adjacent_find(found.begin(), found.end()) == found.end()) << "a record found twice";
+        EXPECT_FALSE(found.empty());
+        if (found.empty()) return 0;
+        EXPECT_EQ(found.back(), last);
+        EXPECT_EQ(found.back() - found.front() + 1, static_cast<int>(found.size())) << "a newer record is missing";
+        return static_cast<int>(found.size());
+    }
+
+    TaquilDll dll;
+    TempDir dir;
+};
+
+// A host restarted on a later day finds five backups of an earlier date and
+// the file of its last run. The file from the last run goes to a free name
+// of today and the oldest backup makes room; from then on each rotation
+// moves the current file to a free name of today and deletes one oldest,
+// also when the oldest is the file moved aside at the start.
+TEST_F(FilesOnDisk, ARestartOnALaterDayKeepsTheLimitAndTheBound) {
+    const std::string earlier_run = "left from the last run\n";
+    for (int i = 0; i < 5; ++i) {
+        Write(dir / ("net.log_2000-01-01_" + std::to_string(i)), "old backup\n", 946684800 + i * 60);
+    }
+    Write(dir / "net.log", earlier_run, 946684800 + 3600);
+
+    dll.SetPrintOptions("Rest", (dir / "net").c_str(), kLimitKb);
+    dll.SetLogLevel("Rest", 6);
+    WriteChecked("Rest", dir.path(), "net", 0, 1);
+    // Moved aside to index 0 of today, and only the oldest went for it.
+    const std::string today = "net.log_" + Today() + "_";
+    EXPECT_EQ(ReadFolder(dir.path(), "net").backups,
+              (std::vector<std::string>{"net.log_2000-01-01_1", "net.log_2000-01-01_2", "net.log_2000-01-01_3",
+                                        "net.log_2000-01-01_4", today + "0"}));
+    EXPECT_EQ(Read(dir / (today + "0")), earlier_run);
+
+    constexpr int kRecords = 200;
+    WriteChecked("Rest", dir.path(), "net", 1, kRecords - 1);
+    const FolderState end = ReadFolder(dir.path(), "net");
+    EXPECT_EQ(end.backups.size(), kBackupBound);
+    for (const std::string& name : end.backups) EXPECT_EQ(name.compare(0, today.size(), today), 0) << name;
+    const int found = CheckRecords("Rest", dir.path(), "net", kRecords - 1);
+    // Five backups of four or five records each, and the current file.
+    EXPECT_GE(found, 5 * 4);
+}
+
+// Five backups of today, the oldest held by a viewer that did not ask for
+// delete sharing: the rotation moves the current file to a free index and
+// the next oldest goes in the held one's place. Once the viewer lets go,
+// the held one is the oldest again and goes at the next rotation.
+TEST_F(FilesOnDisk, AHeldOldestBackupKeepsTheLimitAndTheBound) {
+    const std::string today = "net.log_" + Today() + "_";
+    for (int i = 0; i < 5; ++i) Write(dir / (today + std::to_string(i)), "backup\n", 946684800 + i * 60);
+    const std::string held = dir / (today + "0");
+    HANDLE viewer = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+
+    dll.SetPrintOptions("Held", (dir / "net").c_str(), kLimitKb);
+    dll.SetLogLevel("Held", 6);
+    constexpr int kWhileHeld = 100;
+    WriteChecked("Held", dir.path(), "net", 0, kWhileHeld);
+    const FolderState held_state = ReadFolder(dir.path(), "net");
+    EXPECT_EQ(held_state.backups.size(), kBackupBound);
+    EXPECT_TRUE(FileExists(held));
+    EXPECT_EQ(ReadFile(held), "backup\n");
+
+    CloseHandle(viewer);
+    // Enough for more than one rotation.
+    constexpr int kAfter = 20;
+    WriteChecked("Held", dir.path(), "net", kWhileHeld, kAfter);
+    // Its index is free again and a later backup may take it: the held
+    // backup is gone when no backup holds its content.
+    const FolderState end = ReadFolder(dir.path(), "net");
+    EXPECT_EQ(end.backups.size(), kBackupBound);
+    for (const std::string& name : end.backups) EXPECT_NE(Read(dir / name), "backup\n") << name;
+    CheckRecords("Held", dir.path(), "net", kWhileHeld + kAfter - 1);
+}
+
+// A channel path as a host may give it, and the folder where its files are
+// then found, both made from the test's own folder.
+struct PathCase {
+    const char* name;
+    // The channel's path from the test folder (with its trailing backslash)
+    // and the stem of its files.
+    std::string (*path)(const std::string& folder, const std::string& stem);
+};
+
+// Folders of 100 characters below the test folder up to `length`
+// characters in all, with the stem at the end: the folders do not exist
+// yet, so the channel creates each of them.
+std::string Deep(const std::string& folder, const std::string& stem, size_t length) {
+    std::string path = folder;
+    while (path.size() + stem.size() < length) {
+        const size_t room = length - stem.size() - path.size();
+        const size_t part = room > 101 ? 100 : room - 1;
+        path.append(part, 'd');
+        path += '\\';
+    }
+    return path + stem;
+}
+
+std::string Deep250(const std::string& folder, const std::string& stem) { return Deep(folder, stem, 250); }
+std::string Deep990(const std::string& folder, const std::string& stem) { return Deep(folder, stem, 990); }
+std::string Prefixed(const std::string& folder, const std::string& stem) {
+    return "\\\\?\\" + folder + "sub\\" + stem;
+}
+std::string Device(const std::string& folder, const std::string& stem) { return "\\\\.\\" + folder + "sub\\" + stem; }
+std::string Slashes(const std::string& folder, const std::string& stem) {
+    std::string path = folder + "sub/inner/" + stem;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// The folder of a channel path's files in plain backslash form.
+std::string FolderOf(const std::string& path) {
+    std::string plain = path;
+    if (plain.compare(0, 4, "\\\\?\\") == 0 || plain.compare(0, 4, "\\\\.\\") == 0) plain.erase(0, 4);
+    std::replace(plain.begin(), plain.end(), '/', '\\');
+    return plain.substr(0, plain.rfind('\\') + 1);
+}
+
+TEST_F(FilesOnDisk, EveryPathFormLogsRotatesAndKeepsFiveBackups) {
+    const PathCase cases[] = {
+        {"250 characters", Deep250},
+        {"990 characters", Deep990},
+        {"\\\\?\\ form", Prefixed},
+        {"\\\\.\\ form", Device},
+        {"forward slashes", Slashes},
+    };
+    constexpr int kRecords = 60;  // some twelve rotations
+    int channel_number = 0;
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string channel = "Path" + std::to_string(channel_number++);
+        const std::string stem = "net" + std::to_string(channel_number);
+        const std::string path = c.path(dir.path(), stem);
+        const std::string folder = FolderOf(path);
+        ASSERT_LT(path.size(), 1000u);
+        dll.SetPrintOptions(channel.c_str(), path.c_str(), kLimitKb);
+        dll.SetLogLevel(channel.c_str(), 6);
+        WriteChecked(channel, folder, stem, 0, kRecords);
+        EXPECT_EQ(ReadFolder(folder, stem).backups.size(), kBackupBound);
+        CheckRecords(channel, folder, stem, kRecords - 1);
+    }
+    // The deep folders are past what the test folder's own cleanup reaches.
+    RemoveDeep(dir.path());
+}
+
+}  // namespace
+}  // namespace TaquilTest
