@@ -7,7 +7,6 @@
 # change together. A command marked with a leading ! is the test's own.
 set -eu
 tests=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$tests/../.." && pwd)
 sdk=$1
 work=$2
 toolchain=$3
@@ -44,7 +43,7 @@ run_case() {
     program_dir=$(dirname "$dir/$program")
     [ -f "$program_dir/Taquil.dll" ] || cp "$sdk/bin/Taquil.dll" "$program_dir"
     rc=0
-    (cd "$dir" && "${TAQUIL_WINE_RUN:-$root/scripts/wine-run}" "./$program") || rc=$?
+    (cd "$dir" && "$tests/run_host.sh" "./$program") || rc=$?
     if [ "$rc" -ne 0 ]; then
         echo "$name: $program exited with $rc"
         status=1
