@@ -1,7 +1,8 @@
-/* A host of the MSVC kind (clang --target=i686-pc-windows-msvc or cl,
-   linked by lld-link or link.exe with lib/Taquil.lib) that needs no C
-   run-time: its own entry point, nothing of a run-time library, and the
-   process ended with kernel32's ExitProcess. Returning from the entry point
+/* A host of the MSVC kind (clang --target=i686-pc-windows-msvc, for x64
+   --target=x86_64-pc-windows-msvc, or cl, linked by lld-link or link.exe
+   with lib/Taquil.lib) that needs no C run-time: its own entry point,
+   nothing of a run-time library, and the process ended with kernel32's
+   ExitProcess. Returning from the entry point
    would end only the main thread, and the library's configuration watcher
    would keep the process alive. Writes logs/msvc.log in the current folder;
    the exit code is the number of calls that did not return TAQUIL_OK. */
