@@ -20,8 +20,10 @@
 
 #include "bench_files.h"
 #include "floor_sink.h"
+#include "formatter_sink.h"
 #include "record_sink.h"
 #include "report.h"
+#include "rotation_rows.h"
 #include "spdlog_sink.h"
 #include "taquil_sink.h"
 #include "support/test_files.h"
@@ -115,6 +117,20 @@ void AddChannels(TaquilDll& dll, int count, int existing) {
     }
 }
 
+// The message formatter alone: the benchmark's message, and one of
+// floating-point conversions, each through msvcrt's _vsnprintf (what the
+// DLL uses) and MinGW's own vsnprintf (what it used before).
+template <typename Row, typename Keep>
+void AddFormatterRows(Row& row, Keep& keep) {
+    for (bool floating : {false, true}) {
+        const std::string message = floating ? "floats" : "message";
+        row("formatter msvcrt _vsnprintf, " + message,
+            {keep(std::make_unique<FormatterSink>(MsvcrtFormatter(), floating))}, 1, kFilteredRecords);
+        row("formatter MinGW vsnprintf, " + message,
+            {keep(std::make_unique<FormatterSink>(MingwFormatter(), floating))}, 1, kFilteredRecords);
+    }
+}
+
 int Main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     const std::string exe_folder = ExecutableFolder();
@@ -174,6 +190,8 @@ int Main(int argc, char** argv) {
             RecordSink* sink = keep(std::make_unique<TaquilSink>(dll->LogDebug, name));
             row("Taquil filtered, name of " + std::to_string(name.size()), {sink}, 1, kFilteredRecords);
         }
+
+        AddFormatterRows(row, keep);
 
         RecordSink* spdlog_st = keep(MakeSpdlogSink(temp + "spdst.log", false));
         RecordSink* spdlog_mt = keep(MakeSpdlogSink(temp + "spdmt.log", true));
@@ -262,6 +280,7 @@ int Main(int argc, char** argv) {
             PrintTable(rows, options.rounds, line_bytes);
             if (options.syscalls != nullptr) PrintSyscallNames(rows);
             PrintGoals(rows);
+            PrintRotationRows(dll_path, temp, options.rounds);
         }
 
         copies.clear();

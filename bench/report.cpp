@@ -48,6 +48,17 @@ void Goal(const std::vector<Workload>& rows, const char* goal, const char* what,
                 met ? "met" : "NOT MET");
 }
 
+// The ratio of two rows' costs, for reference: no goal.
+void Ratio(const std::vector<Workload>& rows, const char* what, const std::string& a, const std::string& b) {
+    const Workload* wa = Find(rows, a);
+    const Workload* wb = Find(rows, b);
+    if (wa == nullptr || wb == nullptr) {
+        std::printf("%-3s %-58s  not measured\n", "ref", what);
+        return;
+    }
+    std::printf("%-3s %-58s %6.2f\n", "ref", what, RatioPerRound(*wa, *wb));
+}
+
 // A goal on the ratio of two rotating rows' rotations: each row's cost
 // beyond that of a record written without rotations, which leaves the
 // rotations alone whatever their number per record.
@@ -156,6 +167,10 @@ void PrintGoals(const std::vector<Workload>& rows) {
         std::printf("%-3s %-58s %6.1f  <= %.0f ns  %s\n", "3", ("filtered record, name of " + length_text + ", ns").c_str(),
                     ns, limit, ns <= limit ? "met" : "NOT MET");
     }
+    Ratio(rows, "message formatted by msvcrt / by MinGW's vsnprintf", "formatter msvcrt _vsnprintf, message",
+          "formatter MinGW vsnprintf, message");
+    Ratio(rows, "floats formatted by msvcrt / by MinGW's vsnprintf", "formatter msvcrt _vsnprintf, floats",
+          "formatter MinGW vsnprintf, floats");
     Goal(rows, "4", "4 threads on 4 channels: throughput / one thread's", written,
          "Taquil 4 threads, 4 channels", false, 3.0);
     Goal(rows, "ref", "the floor's own: 4 threads on 4 files / one thread", floor, "floor 4 threads, 4 files", false,

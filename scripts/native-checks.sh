@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the platform-free parts of Taquil natively with clang, AddressSanitizer
-# and UndefinedBehaviorSanitizer, runs their tests, and fuzzes the concise
-# filter and the line builder for a bounded time each.
+# and UndefinedBehaviorSanitizer, runs their tests, and fuzzes the calendar,
+# the concise filter and the line builder for a bounded time each.
 #   native-checks.sh [build-dir]     (default: build-native)
 # FUZZ_SECONDS sets the time of each fuzzer (20 unless given, at most 30).
 set -eu
@@ -26,7 +26,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$build/taquil_native_tests" --gtest_filter=-LineFormat.MessageKeptToTheRoom
 
 # New inputs go to a scratch corpus; the checked-in one is only read.
-for fuzzer in concise_filter line_builder; do
+for fuzzer in calendar concise_filter line_builder; do
     scratch="$build/corpus-$fuzzer"
     mkdir -p "$scratch"
     rm -f "$build/$fuzzer-"*

@@ -74,16 +74,27 @@ bool CreateOneDirectory(const char* path) {
     return ToWidePath(path, wide) && CreateDirectoryW(wide, nullptr);
 }
 
-HANDLE OpenForWriting(const char* name) {
+HANDLE OpenForWriting(const char* name, bool& existed) {
+    existed = false;
     WidePath wide;
     if (!ToWidePath(name, wide)) return INVALID_HANDLE_VALUE;
-    return CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    existed = handle != INVALID_HANDLE_VALUE && GetLastError() == ERROR_ALREADY_EXISTS;
+    return handle;
 }
 
 bool RenameFile(const char* from, const char* to) {
     WidePath wide_from;
     WidePath wide_to;
     return ToWidePath(from, wide_from) && ToWidePath(to, wide_to) && MoveFileW(wide_from, wide_to);
+}
+
+bool RenameReplacing(const char* from, const char* to) {
+    WidePath wide_from;
+    WidePath wide_to;
+    return ToWidePath(from, wide_from) && ToWidePath(to, wide_to) &&
+           MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING);
 }
 
 bool DeleteOneFile(const char* path) {

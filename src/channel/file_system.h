@@ -35,11 +35,17 @@ bool PathExists(const char* path);
 bool CreateOneDirectory(const char* path);
 
 // Opens a log file for writing, creating it when it is missing; others may
-// read it meanwhile. INVALID_HANDLE_VALUE, with the last error, on failure.
-HANDLE OpenForWriting(const char* name);
+// read it meanwhile. `existed` tells whether it was there already.
+// INVALID_HANDLE_VALUE, with the last error, on failure.
+HANDLE OpenForWriting(const char* name, bool& existed);
 
 // Renames a file or directory; never replaces an existing one.
 bool RenameFile(const char* from, const char* to);
+
+// Renames a file onto an existing file, which goes in the same step. Fails
+// when that file is held open without delete sharing. The system may
+// replace a read-only file: callers decide that before.
+bool RenameReplacing(const char* from, const char* to);
 
 bool DeleteOneFile(const char* path);
 

@@ -6,22 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "channel/local_time.h"
+
 namespace Taquil {
 
 // A record on disk is at most this many bytes; the buffer adds room for the
 // terminating NUL, which is never written.
 constexpr size_t kLineCapacity = 4093;
 constexpr size_t kLineBufferSize = 4096;
-
-struct LocalTime {
-    int32_t year;
-    int32_t month;
-    int32_t day;
-    int32_t hour;
-    int32_t minute;
-    int32_t second;
-    int32_t millisecond;
-};
 
 // Level names indexed by severity; every name but "unknown" is five wide.
 extern const char* const LevelNames[7];

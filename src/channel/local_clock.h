@@ -5,7 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "channel/line_format.h"
+#include "channel/calendar.h"
+#include "channel/local_time.h"
 
 namespace Taquil {
 
@@ -13,16 +14,6 @@ using LocalClock = void (*)(LocalTime& now);
 
 // The system's local clock: what GetLocalTime gives, read for less.
 void ReadSystemLocalTime(LocalTime& now);
-
-// FILETIME ticks: 100 ns since 1 January 1601.
-constexpr uint64_t kTicksPerMillisecond = 10000;
-constexpr uint64_t kTicksPerMinute = 60 * 1000 * kTicksPerMillisecond;
-
-// Calendar fields of a tick count and back, in the proleptic Gregorian
-// calendar from 1601, as FileTimeToSystemTime and SystemTimeToFileTime
-// count them. Plain arithmetic, for dates before the year 9000.
-void LocalTimeFromTicks(uint64_t ticks, LocalTime& out);
-uint64_t TicksFromLocalTime(const LocalTime& time);
 
 // Local time as the UTC time plus the local offset, which is read from
 // the local clock once a UTC minute: offsets are whole minutes and change

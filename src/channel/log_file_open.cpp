@@ -20,8 +20,11 @@ struct OpenedFile {
 };
 
 OpenedFile OpenForAppend(const char* name) {
-    HANDLE handle = OpenForWriting(name);
+    bool existed = false;
+    HANDLE handle = OpenForWriting(name, existed);
     if (handle == INVALID_HANDLE_VALUE) return {handle, 0, GetLastError()};
+    // A file just created is empty and written from its start: no seek.
+    if (!existed) return {handle, 0, ERROR_SUCCESS};
     // A 64-bit seek, so that a file of 4 GiB or more is appended to at its
     // end rather than overwritten from its start.
     LARGE_INTEGER zero = {};

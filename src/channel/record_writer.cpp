@@ -2,6 +2,7 @@
 // limit, one WriteFile. Nothing on this path takes memory from the heap, the
 // rotation and the fallback names included: the line, every file name and
 // the wide form of each path are fixed buffers on the stack or in the channel.
+#include "channel/line_format.h"
 #include "channel/log_channel.h"
 
 namespace Taquil {

@@ -3,7 +3,10 @@
 //
 // What keeps the files bounded and whole, whatever is on disk:
 // - a backup is never overwritten: when the name a backup should take is
-//   taken, it takes the smallest free index of that date instead;
+//   taken, it takes the smallest free index of that date instead. The one
+//   exception is the oldest backup when it is due to be deleted and bears
+//   that very name: one replacing rename deletes it and puts the new one
+//   in its place;
 // - a backup is deleted only once the current file has become one;
 // - what is deleted is the oldest backup that can be (not a directory, not
 //   read-only, not held open elsewhere), as many as bring the count back to
@@ -121,13 +124,17 @@ bool MoveToFreeBackupName(const Pass& pass, const char* from, int32_t index, Ind
 
 // Deletes the oldest backups that can be deleted, other than `keep`, until
 // no more than max_backups are left; a backup that cannot be deleted is
-// passed over for the next oldest.
-void DeleteOldestBackups(const Pass& pass, const char* keep, BackupScan& scan) {
+// passed over for the next oldest. `oldest_refused`: the scan's oldest is
+// known to be held already, and is not tried again.
+void DeleteOldestBackups(const Pass& pass, const char* keep, BackupScan& scan, bool oldest_refused) {
     while (scan.count > pass.max_backups && scan.have_oldest) {
-        NameBuffer path;
-        std::snprintf(path, sizeof path, "%s%s", pass.prefix, scan.oldest.name);
-        if (DeleteOneFile(path)) --scan.count;
-        if (scan.count <= pass.max_backups) break;
+        if (!oldest_refused) {
+            NameBuffer path;
+            std::snprintf(path, sizeof path, "%s%s", pass.prefix, scan.oldest.name);
+            if (DeleteOneFile(path)) --scan.count;
+            if (scan.count <= pass.max_backups) break;
+        }
+        oldest_refused = false;
         const Backup tried = scan.oldest;
         const BackupScan next = ScanBackups(pass, keep, &tried);
         scan.have_oldest = next.have_oldest;
@@ -135,12 +142,27 @@ void DeleteOldestBackups(const Pass& pass, const char* keep, BackupScan& scan) {
     }
 }
 
-// Moves `from` to a backup and deletes what is then one too many.
+// Moves `from` to a backup and deletes what is then one too many. When the
+// backup the pass would delete is the one whose name the new backup wants,
+// a single replacing rename does both: it is due to go, it can be deleted
+// (the scan passed over read-only ones and directories), and the new
+// backup is in place at the moment it goes. Held open elsewhere, it refuses
+// the rename; the file then takes a free name and the next oldest goes.
 bool MakeBackup(const Pass& pass, const char* from, int32_t index, BackupScan& scan) {
+    bool oldest_refused = false;
+    if (scan.have_oldest && scan.count == pass.max_backups && DatedBackupIndex(scan.oldest.name, pass.dated) == index) {
+        NameBuffer oldest;
+        std::snprintf(oldest, sizeof oldest, "%s%s", pass.prefix, scan.oldest.name);
+        if (RenameReplacing(from, oldest)) {
+            scan.have_oldest = false;
+            return true;
+        }
+        oldest_refused = true;
+    }
     NameBuffer bare;
     if (!MoveToFreeBackupName(pass, from, index, scan.used, bare)) return false;
     ++scan.count;
-    DeleteOldestBackups(pass, bare, scan);
+    DeleteOldestBackups(pass, bare, scan, oldest_refused);
     return true;
 }
 

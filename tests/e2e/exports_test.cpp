@@ -17,8 +17,10 @@ protected:
     std::string Channel(const char* suffix = "") const {
         return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix;
     }
-    TaquilDll dll;
+    // The folder first: members go in reverse, so the DLL, which holds
+    // files in the folder, is freed before the folder is removed.
     TempDir dir;
+    TaquilDll dll;
 };
 
 TEST_F(Exports, ResultCodesOfTheSettingsFunctions) {

@@ -63,8 +63,10 @@ protected:
     }
 
     const std::string name = std::string("fmt-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    TaquilDll dll;
+    // The folder first: members go in reverse, so the DLL, which holds
+    // files in the folder, is freed before the folder is removed.
     TempDir dir;
+    TaquilDll dll;
     CrtFormatter crt = nullptr;
     int files = 0;
 };

@@ -54,8 +54,10 @@ void ExpectWholeAndInOrder(const TempDir& dir, const std::string& stem, int firs
 class Threads : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dll.ok()) << dll.error(); }
-    TaquilDll dll;
+    // The folder first: members go in reverse, so the DLL, which holds
+    // files in the folder, is freed before the folder is removed.
     TempDir dir;
+    TaquilDll dll;
 };
 
 TEST_F(Threads, EightThreadsOnOneChannel) {

@@ -182,14 +182,17 @@ const Case kCases[] = {
 };
 
 TEST(BadInput, Table) {
+    // A folder for each case, made before the DLL that holds files in all of
+    // them is loaded, and removed after it is freed.
+    TempDir dirs[std::size(kCases)];
     TaquilDll dll;
     ASSERT_TRUE(dll.ok()) << dll.error();
     int calls = 0;
     int unusual = 0;
-    for (const Case& c : kCases) {
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const Case& c = kCases[i];
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        World world{dll, dir};
+        World world{dll, dirs[i]};
         c.run(world);
         EXPECT_EQ(world.unusual, 0);
         calls += world.calls;

@@ -41,9 +41,9 @@ private:
 TEST(ConfigUnderLoad, RewritesBetweenFourAndSixLoseNoRecordEnabledAtBoth) {
     ConfigFile config;
     config.Write(4);
+    TempDir dir;
     TaquilDll dll;
     ASSERT_TRUE(dll.ok()) << dll.error();
-    TempDir dir;
     const std::string channel = "config-load";
     // One file for all: 64 MiB, far above what is written.
     dll.SetPrintOptions(channel.c_str(), (dir / "load").c_str(), 65536);

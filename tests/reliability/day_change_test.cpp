@@ -13,6 +13,7 @@
 
 #include "channel/log_channel.h"
 #include "record_lines.h"
+#include "support/test_channel.h"
 #include "support/test_files.h"
 
 namespace TaquilTest {
@@ -112,7 +113,7 @@ std::string Date(const Record& record) { return record.time.substr(0, 10); }
 
 TEST(DayChange, WithoutSizeLimitTheNewDayStartsANewFile) {
     TempDir dir;
-    LogChannel channel;
+    TestChannel channel;
     channel.SetPrintOptions((dir / "net").c_str(), 4194304);  // 4 GiB: no size limit
     ASSERT_EQ(channel.max_file_bytes, 0u);
     channel.level = 6;
@@ -137,7 +138,7 @@ TEST(DayChange, WithoutSizeLimitTheNewDayStartsANewFile) {
 
 TEST(DayChange, WithSizeLimitFilesRotateBySizeOnly) {
     TempDir dir;
-    LogChannel channel;
+    TestChannel channel;
     // Some four files of 64 KiB: no backup is deleted.
     channel.SetPrintOptions((dir / "net").c_str(), 64);
     channel.level = 6;

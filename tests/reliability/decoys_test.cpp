@@ -43,9 +43,9 @@ int SearchMatches(const std::string& pattern) {
 }
 
 TEST(Decoys, AreNeverDeletedOrRenamedAndTheCountStaysRight) {
+    TempDir dir;
     TaquilDll dll;
     ASSERT_TRUE(dll.ok()) << dll.error();
-    TempDir dir;
     // Decoys older than everything, so that a rotation that took one for a
     // backup would delete it first.
     int64_t time = 1546300800;  // 2019-01-01

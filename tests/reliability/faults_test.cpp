@@ -53,8 +53,10 @@ protected:
         for (int i = first; i < first + count; ++i) numbers.push_back(i);
         return numbers;
     }
-    TaquilDll dll;
+    // The folder first: members go in reverse, so the DLL, which holds
+    // files in the folder, is freed before the folder is removed.
     TempDir dir;
+    TaquilDll dll;
 };
 
 TEST_F(Faults, DirectoryRemovedWhileWritingThenBackAgain) {

@@ -181,8 +181,10 @@ protected:
         return static_cast<int>(found.size());
     }
 
-    TaquilDll dll;
+    // The folder first: members go in reverse, so the DLL, which holds
+    // files in the folder, is freed before the folder is removed.
     TempDir dir;
+    TaquilDll dll;
 };
 
 // A host restarted on a later day finds five backups of an earlier date and

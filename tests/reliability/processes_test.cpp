@@ -99,8 +99,10 @@ protected:
         }
         return failed;
     }
-    TaquilDll dll;
+    // The folder first: members go in reverse, so the DLL, which holds
+    // files in the folder, is freed before the folder is removed.
     TempDir dir;
+    TaquilDll dll;
 };
 
 TEST_F(Processes, HostsOnOnePathLoseNothing) {
@@ -111,16 +113,18 @@ TEST_F(Processes, HostsOnOnePathLoseNothing) {
         TempDir own;
         const std::string channel = Channel() + std::to_string(c.hosts);
         Event start;
+        std::vector<std::unique_ptr<Event>> ready;
         std::vector<std::unique_ptr<HostProcess>> hosts;
         for (int w = 0; w < c.hosts; ++w) {
+            ready.push_back(std::make_unique<Event>());
             // A limit that no host reaches, so that each keeps one file.
             hosts.push_back(std::make_unique<HostProcess>("write " + channel + " " + Quote(own / "net") + " 4096 " +
                                                           std::to_string(c.records) + " " + std::to_string(w) + " " +
-                                                          start.name()));
+                                                          start.name() + " " + ready.back()->name()));
             ASSERT_TRUE(hosts.back()->started());
         }
         // Every host loads the DLL and sets its options before the start.
-        Sleep(1500);
+        for (auto& host_ready : ready) ASSERT_TRUE(host_ready->Wait());
         start.Set();
         for (auto& host : hosts) EXPECT_EQ(host->Wait(), 0u);
 

@@ -1,6 +1,6 @@
 // A second host process for the process tests. It loads Taquil.dll from
 // its own folder as any host does, and does one of:
-//   write <channel> <path> <size_kb> <count> <writer> <start-event>
+//   write <channel> <path> <size_kb> <count> <writer> <start-event> <ready-event>
 //       waits for the event, then writes records <writer> 0..count-1
 //   crash <av|terminate> <channel> <path> <count>
 //       writes records 0..count-1 of writer 0, then dies without unloading
@@ -63,7 +63,8 @@ int Write(char** argv) {
     const char* channel = argv[0];
     dll.SetPrintOptions(channel, argv[1], std::atoi(argv[2]));
     dll.SetLogLevel(channel, 6);
-    if (!WaitFor(argv[5])) return 11;
+    // Ready, then all hosts start at once.
+    if (!Signal(argv[6]) || !WaitFor(argv[5])) return 11;
     return WriteRecords(dll, channel, std::atoi(argv[4]), std::atoi(argv[3])) == 0 ? 0 : 12;
 }
 
@@ -111,7 +112,7 @@ int Detach(char** argv) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "write" && argc == 8) return Write(argv + 2);
+    if (mode == "write" && argc == 9) return Write(argv + 2);
     if (mode == "crash" && argc == 6) return Crash(argv + 2);
     if (mode == "hold" && argc == 6) return Hold(argv + 2);
     if (mode == "wait" && argc == 3) return WaitFor(argv[2]) ? 0 : 31;

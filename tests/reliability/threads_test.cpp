@@ -58,8 +58,10 @@ protected:
         return failed;
     }
 
-    TaquilDll dll;
+    // The folder first: members go in reverse, so the DLL, which holds
+    // files in the folder, is freed before the folder is removed.
     TempDir dir;
+    TaquilDll dll;
     std::vector<std::string> names;
     std::vector<std::string> stems;
 };

@@ -32,8 +32,26 @@ TaquilDll::TaquilDll(const char* path) {
     Log[1] = Resolve<LogFn>("TAQUIL_LogFatal", 9);
 }
 
+namespace {
+
+// Longer than any watcher pass takes.
+constexpr int kUnloadWaitMs = 10000;
+
+bool StillMapped(HMODULE module) {
+    HMODULE found = nullptr;
+    return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              reinterpret_cast<LPCSTR>(module), &found) != 0;
+}
+
+}  // namespace
+
+// A watcher pass that runs at the FreeLibrary holds the library to the end
+// of the pass, and the unload, which closes the channels' files, comes
+// then: it is waited for, so that the test's folder can be removed.
 TaquilDll::~TaquilDll() {
-    if (module_ != nullptr) FreeLibrary(module_);
+    if (module_ == nullptr) return;
+    FreeLibrary(module_);
+    for (int waited = 0; waited < kUnloadWaitMs && StillMapped(module_); ++waited) Sleep(1);
 }
 
 int TaquilDll::Write(int severity, const char* name, const char* source_file, int line, const char* format, ...) {

@@ -19,6 +19,7 @@ public:
     // Loads the DLL beside the executable; `ok()` tells whether every export
     // was found by name and by ordinal at the same address.
     explicit TaquilDll(const char* path = "Taquil.dll");
+    // Frees the DLL and returns once it is unloaded.
     ~TaquilDll();
     TaquilDll(const TaquilDll&) = delete;
     TaquilDll& operator=(const TaquilDll&) = delete;

@@ -26,26 +26,43 @@ std::string MakeFolder(const std::string& parent, const std::string& name) {
     return path + "\\";
 }
 
+namespace {
+
+// Removes what is in `dir` (a "\\?\" path, no trailing backslash), then the
+// folder itself: the long form reaches folders deeper than MAX_PATH, which
+// channels make under a test's folder.
+void RemoveWideTree(const std::wstring& dir) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring full = dir + L"\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveWideTree(full);
+            } else {
+                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(full.c_str());
+            }
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+
+}  // namespace
+
 bool RemoveTree(const std::string& path) {
     std::string dir = path;
     while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = entry.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string full = dir + "\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(full);
-            } else {
-                SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(full.c_str());
-            }
-        } while (FindNextFileA(search, &entry));
-        FindClose(search);
-    }
-    RemoveDirectoryA(dir.c_str());
+    wchar_t full[MAX_PATH];
+    const int length = MultiByteToWideChar(CP_ACP, 0, dir.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, dir.c_str(), -1, &wide[0], length);
+    const DWORD full_length = GetFullPathNameW(wide.c_str(), MAX_PATH, full, nullptr);
+    if (full_length == 0 || full_length >= MAX_PATH) return false;
+    RemoveWideTree(std::wstring(L"\\\\?\\") + full);
     return !DirectoryExists(dir);
 }
 

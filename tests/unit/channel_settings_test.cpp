@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "channel_test_support.h"
+#include "support/test_channel.h"
 
 namespace TaquilTest {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "channel/log_channel.h"
-#include "channel_test_support.h"
+#include "support/test_channel.h"
 #include "support/test_files.h"
 
 namespace Taquil {
@@ -36,7 +36,7 @@ protected:
     std::string Current() const { return ReadFile(dir / "net.log"); }
 
     TempDir dir;
-    LogChannel channel;
+    TaquilTest::TestChannel channel;
 };
 
 TEST_F(RecordWriter, WithoutALimitTheFirstRecordOfANewDayReopens) {
@@ -122,7 +122,7 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
     };
     for (const Case& c : cases) {
         TempDir case_dir;
-        LogChannel case_channel;
+        TaquilTest::TestChannel case_channel;
         case_channel.SetPrintOptions((case_dir / "net").c_str(), 0);
         case_channel.level = 6;
         auto write = [&case_channel](FileWriter writer, const char* message) {
@@ -147,8 +147,6 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
 
         // Space is back: the next record is a line of its own.
         write(::WriteFile, after.c_str());
-        CloseHandle(case_channel.file);
-        case_channel.file = INVALID_HANDLE_VALUE;
         const auto lines = SplitLines(ReadFile(case_dir / "net.log"));
         ASSERT_EQ(lines.size(), 2u) << c.what;
         EXPECT_EQ(lines[0].substr(lines[0].size() - first.size()), first) << c.what;

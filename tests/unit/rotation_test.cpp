@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "channel_test_support.h"
+#include "support/test_channel.h"
 
 namespace TaquilTest {
 namespace {
@@ -78,10 +78,9 @@ TEST(Rotation, FirstPassMovesAFileFromAnEarlierRunAside) {
         // Five counted give index 0, and the oldest makes room once the
         // file has moved: five backups.
         {"current and five backups", true, five_older, four_and("net.log_2024-03-05_0"), "net.log_2024-03-05_0"},
-        // Index 0 of the date is taken: the file takes the smallest free
-        // index of the date, and the oldest (the taken one) makes room.
-        {"index 0 of the date taken", true, five_with_taken, four_and("net.log_2024-03-05_1"),
-         "net.log_2024-03-05_1"},
+        // Index 0 of the date is the oldest, due to go: the file replaces it.
+        {"index 0 of the date taken", true, five_with_taken, four_and("net.log_2024-03-05_0"),
+         "net.log_2024-03-05_0"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -98,7 +97,7 @@ TEST(Rotation, FirstPassMovesAFileFromAnEarlierRunAside) {
             EXPECT_EQ(ReadFile(dir / c.moved_to), "earlier run\n") << c.what;
         }
         for (const std::string& backup : c.backups) {
-            if (FileExists(dir / backup)) {
+            if ((c.moved_to == nullptr || backup != c.moved_to) && FileExists(dir / backup)) {
                 EXPECT_EQ(ReadFile(dir / backup), backup) << c.what;
             }
         }
@@ -178,14 +177,14 @@ TEST(Rotation, AnOpenFileBecomesABackupAndTheOldestMakesRoom) {
          "net.log_2024-03-05_3"},
         {"oldest index 3 of another date", with_oldest("net.log_2024-03-05_3"), 7,
          four_and({"net.log_2024-03-07_3"}), "net.log_2024-03-07_3"},
-        // The oldest holds the very name the new backup would take: the
-        // smallest free index of the date instead.
+        // The oldest holds the very name the new backup would take and is
+        // due to go: the new backup replaces it in one rename.
         {"oldest index 3 of the same date", with_oldest("net.log_2024-03-05_3"), 5,
-         four_and({"net.log_2024-03-05_0"}), "net.log_2024-03-05_0"},
+         four_and({"net.log_2024-03-05_3"}), "net.log_2024-03-05_3"},
         {"five of the same date", five_of_the_day, 5,
-         {"net.log_2024-03-05_1", "net.log_2024-03-05_2", "net.log_2024-03-05_3", "net.log_2024-03-05_4",
-          "net.log_2024-03-05_5"},
-         "net.log_2024-03-05_5"},
+         {"net.log_2024-03-05_0", "net.log_2024-03-05_1", "net.log_2024-03-05_2", "net.log_2024-03-05_3",
+          "net.log_2024-03-05_4"},
+         "net.log_2024-03-05_0"},
         {"index after an underscore", with_oldest("net.log_2024-03-01_7"), 5, four_and({"net.log_2024-03-05_7"}),
          "net.log_2024-03-05_7"},
         {"two-digit index", with_oldest("net.log_2024-03-01_12"), 5, four_and({"net.log_2024-03-05_12"}),
@@ -230,17 +229,32 @@ TEST(Rotation, AnOpenFileBecomesABackupAndTheOldestMakesRoom) {
 
 // The oldest backup cannot be deleted: the next oldest makes room, so that
 // five are left. The new backup takes the index of the oldest that looked
-// deletable: a held file shows only when its deletion fails.
+// deletable: a held file shows only when its deletion (or, when it bears
+// the new backup's very name, the replacing rename) fails; a read-only one
+// is never replaced.
 TEST(Rotation, TheOldestThatCanBeDeletedMakesRoom) {
     enum class Hold { kViewer, kReadOnly, kDirectory };
-    struct Case { const char* what; Hold hold; const char* new_backup; };
-    const Case cases[] = {{"held by a viewer", Hold::kViewer, "net.log_2024-03-05_2"},
-                          {"read-only", Hold::kReadOnly, "net.log_2024-03-05_0"},
-                          {"a directory", Hold::kDirectory, "net.log_2024-03-05_0"}};
+    struct Case {
+        const char* what;
+        Hold hold;
+        const char* oldest;      // its index 2 is what the new backup wants
+        const char* new_backup;
+        const char* next_backup;  // where the next file goes once a viewer lets go
+    };
+    const Case cases[] = {
+        {"held by a viewer", Hold::kViewer, "net.log_2024-03-01_2", "net.log_2024-03-05_2", "net.log_2024-03-05_0"},
+        {"read-only", Hold::kReadOnly, "net.log_2024-03-01_2", "net.log_2024-03-05_0", nullptr},
+        {"a directory", Hold::kDirectory, "net.log_2024-03-01_2", "net.log_2024-03-05_0", nullptr},
+        // Of the pass's date: the name the new backup wants is the oldest's.
+        {"held by a viewer, same date", Hold::kViewer, "net.log_2024-03-05_2", "net.log_2024-03-05_0",
+         "net.log_2024-03-05_2"},
+        {"read-only, same date", Hold::kReadOnly, "net.log_2024-03-05_2", "net.log_2024-03-05_0", nullptr},
+        {"a directory, same date", Hold::kDirectory, "net.log_2024-03-05_2", "net.log_2024-03-05_0", nullptr},
+    };
     for (const Case& c : cases) {
         TempDir dir;
         TestChannel channel;
-        const std::string oldest = dir / "net.log_2024-03-01_2";
+        const std::string oldest = dir / c.oldest;
         WriteEntries(dir.path(), FourNewerBackups());
         if (c.hold == Hold::kDirectory) {
             ASSERT_TRUE(CreateDirectoryA(oldest.c_str(), nullptr));
@@ -259,22 +273,25 @@ TEST(Rotation, TheOldestThatCanBeDeletedMakesRoom) {
 
         channel.RotateLogFiles(2024, 3, 5);
         EXPECT_EQ(ListDirectory(dir.path()),
-                  Sorted({"net.log_2024-02-01_1", "net.log_2024-02-01_3", "net.log_2024-02-01_4",
-                          "net.log_2024-03-01_2", c.new_backup}))
+                  Sorted({"net.log_2024-02-01_1", "net.log_2024-02-01_3", "net.log_2024-02-01_4", c.oldest,
+                          c.new_backup}))
             << c.what;
         EXPECT_EQ(ReadFile(dir / c.new_backup), "current\n") << c.what;
+        if (c.hold != Hold::kDirectory) {
+            EXPECT_EQ(ReadFile(oldest), "oldest") << c.what;
+        }
         ExpectBetweenPasses(channel);
+        if (c.hold == Hold::kReadOnly) SetFileAttributesA(oldest.c_str(), FILE_ATTRIBUTE_NORMAL);
 
-        // Let go of, the viewer's file is the oldest again and goes next;
-        // its index of the date is taken, so the smallest free one serves.
+        // Let go of, the viewer's file is the oldest again and goes next.
         if (c.hold != Hold::kViewer) continue;
         viewer.Release();
         channel.OpenLogFile(2024, 3, 5);
         ASSERT_TRUE(AppendToChannel(channel, "next\n"));
         channel.RotateLogFiles(2024, 3, 5);
-        EXPECT_FALSE(FileExists(oldest));
-        EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_0"), "next\n");
-        EXPECT_EQ(ListDirectory(dir.path()).size(), 5u);
+        EXPECT_EQ(ReadFile(dir / c.next_backup), "next\n") << c.what;
+        EXPECT_NE(ReadFile(oldest), "oldest") << c.what;
+        EXPECT_EQ(ListDirectory(dir.path()).size(), 5u) << c.what;
     }
 }
 

@@ -53,9 +53,31 @@ protected:
         return ObservedLevel(name) == level;
     }
 
+    // Polls until concise mode shows on the channel, for at most one pass
+    // and some slack: once a second handle is named, its records drop. On
+    // success, the first handle was named last, so records pass again.
+    bool WaitForConciseMode(const std::string& name) {
+        const DWORD start = GetTickCount();
+        bool concise = false;
+        std::string first;
+        for (int round = 0; !concise && GetTickCount() - start < kPassWaitMs; ++round) {
+            Sleep(200);
+            first = "pHandle:" + std::to_string(1000000000000000 + round * 2);
+            const std::string second = "pHandle:" + std::to_string(1000000000000001 + round * 2);
+            dll.Write(1, name.c_str(), "w.cpp", 1, "%s\n", first.c_str());
+            dll.Write(1, name.c_str(), "w.cpp", 1, "%s\n", second.c_str());
+            concise = ReadFile(dir / name + ".log").find(second) == std::string::npos;
+        }
+        dll.Write(1, name.c_str(), "w.cpp", 1, "%s\n", first.c_str());
+        consumed[name] = ReadFile(dir / name + ".log").size();
+        return concise;
+    }
+
     const std::string ini = ExecutableDirectory() + "OrvaneConfig.ini";
-    TaquilDll dll;
+    // The folder first: members go in reverse, so the DLL, which holds
+    // files in the folder, is freed before the folder is removed.
     TempDir dir;
+    TaquilDll dll;
     std::map<std::string, size_t> consumed;
 };
 
@@ -88,22 +110,8 @@ TEST_F(Watcher, FileOverridesTheHostUntilItIsDeleted) {
 TEST_F(Watcher, OnlyTheDebugSectionCounts) {
     MakeChannel("net", 1);
     WriteFile(ini, "[OTHER]\r\nloglevel=6\r\n[DEBUG]\r\nenableconcisemode=1\r\n");
-    // Concise mode on: once a second handle is named, its records drop.
-    const DWORD start = GetTickCount();
-    bool concise = false;
-    std::string first;
-    for (int round = 0; !concise && GetTickCount() - start < kPassWaitMs; ++round) {
-        Sleep(200);
-        first = "pHandle:" + std::to_string(1000000000000000 + round * 2);
-        const std::string second = "pHandle:" + std::to_string(1000000000000001 + round * 2);
-        dll.Write(1, "net", "w.cpp", 1, "%s\n", first.c_str());
-        dll.Write(1, "net", "w.cpp", 1, "%s\n", second.c_str());
-        concise = ReadFile(dir / "net.log").find(second) == std::string::npos;
-    }
-    EXPECT_TRUE(concise);
-    // Naming the first handle again lets records through.
-    dll.Write(1, "net", "w.cpp", 1, "%s\n", first.c_str());
-    consumed["net"] = ReadFile(dir / "net.log").size();
+    // Concise mode on: the pass has read the file.
+    ASSERT_TRUE(WaitForConciseMode("net"));
     EXPECT_EQ(ObservedLevel("net"), 1) << "loglevel of another section is not applied";
 }
 
@@ -113,8 +121,11 @@ TEST_F(Watcher, FileInTheCurrentDirectoryIsNotFound) {
     TempDir elsewhere;
     SetCurrentDirectoryA(elsewhere.path().c_str());
     WriteFile(elsewhere / "OrvaneConfig.ini", "[DEBUG]\r\nloglevel=6\r\n");
+    // Beside the executable only a canary: concise mode on shows that a
+    // pass has run, and it took nothing from the current directory.
+    WriteFile(ini, "[DEBUG]\r\nenableconcisemode=1\r\n");
     MakeChannel("net", 1);
-    Sleep(kPassWaitMs);
+    EXPECT_TRUE(WaitForConciseMode("net"));
     EXPECT_EQ(ObservedLevel("net"), 1);
     SetCurrentDirectoryA(previous);
 }

@@ -1,4 +1,5 @@
-// Helpers for unit tests that drive a channel on real files.
+// Helpers for tests that drive a channel on real files: the unit tests and
+// the change of day.
 #pragma once
 
 #include <windows.h>

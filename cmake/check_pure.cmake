@@ -1,0 +1,18 @@
+# Fails when a file of the platform-free core includes windows.h.
+#   cmake -DROOT=<source dir> -P check_pure.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/pure.cmake)
+set(offenders "")
+foreach(file IN LISTS TAQUIL_PURE_FILES)
+    if(NOT EXISTS ${ROOT}/${file})
+        message(FATAL_ERROR "${file} is listed in cmake/pure.cmake but does not exist")
+    endif()
+    file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\.[Hh][>\"]")
+    if(includes)
+        list(APPEND offenders ${file})
+    endif()
+endforeach()
+if(offenders)
+    message(FATAL_ERROR "windows.h in the platform-free core: ${offenders}")
+endif()
+list(LENGTH TAQUIL_PURE_FILES count)
+message(STATUS "${count} files of the platform-free core, none includes windows.h")

@@ -1,0 +1,31 @@
+# The platform-free core: the files that need no Windows header. One list
+# for the DLL's build and for the native build (tests/native), which runs
+# them under the sanitizers and the fuzzers; the test pure.no_windows_header
+# keeps windows.h out of every file named here.
+set(TAQUIL_PURE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+set(TAQUIL_PURE_FILES
+    src/api/name_cache.cpp
+    src/api/name_cache.h
+    src/channel/calendar.cpp
+    src/channel/calendar.h
+    src/channel/concise_filter.cpp
+    src/channel/concise_filter.h
+    src/channel/file_names.cpp
+    src/channel/file_names.h
+    src/channel/line_format.cpp
+    src/channel/line_format.h
+    src/channel/local_time.h
+    src/channel/path_root.cpp
+    src/channel/path_root.h
+    src/channel/size_limit.cpp
+    src/channel/size_limit.h
+    src/config/ini_number.cpp
+    src/config/ini_number.h
+)
+
+# A static library `name` of the platform-free core, seen through src/.
+function(taquil_add_pure_library name)
+    list(TRANSFORM TAQUIL_PURE_FILES PREPEND ${TAQUIL_PURE_ROOT}/ OUTPUT_VARIABLE sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${TAQUIL_PURE_ROOT}/src)
+endfunction()
