@@ -44,9 +44,11 @@ private:
 };
 
 TEST(ArgumentListBuiltByHand, EveryKindOfArgumentReadFromItsSlot) {
+    // The folder first: the DLL, which holds files in it, is freed before
+    // the folder is removed.
+    TempDir dir;
     TaquilDll dll;
     ASSERT_TRUE(dll.ok()) << dll.error();
-    TempDir dir;
     // Zeros and ones beyond a 4-byte value: only the value's own bytes count.
     for (unsigned char filler : {0x00, 0xFF}) {
         const std::string name = "ffi" + std::to_string(filler);
