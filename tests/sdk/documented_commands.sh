@@ -65,6 +65,9 @@ if [ "$arch" = x64 ]; then
     run_case cmake_prefix_path build-example/example_host.exe logs/example.log "$example" \
         'cmake -S <SDK>/examples -B build-example -DCMAKE_TOOLCHAIN_FILE=<toolchain> -DCMAKE_PREFIX_PATH=<SDK>' \
         'cmake --build build-example'
+    run_case cmake_package_dir build-example/example_host.exe logs/example.log "$example" \
+        'cmake -S <SDK>/examples -B build-example -DCMAKE_TOOLCHAIN_FILE=<toolchain> -DTaquil_DIR=<SDK>/lib/cmake/Taquil' \
+        'cmake --build build-example'
     run_case clang_lld_link msvc_host.exe logs/msvc.log "$msvc" \
         'clang --target=x86_64-pc-windows-msvc -I<SDK>/include -c <SDK>/examples/msvc_host.c -o msvc_host.obj' \
         'llvm-dlltool -m i386:x86-64 -d <SDK>/examples/kernel32.def -l kernel32.lib' \
