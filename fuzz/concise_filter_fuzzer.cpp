@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         message[length] = '\0';
 
         bool passes = Taquil::PassesConciseFilter(state, message.get());
-        CheckLatched(state.concise_first_value);
-        CheckLatched(state.concise_latest_value);
-        bool expected = !state.concise_have_latest ||
-                        std::strcmp(state.concise_first_value, state.concise_latest_value) == 0;
+        CheckLatched(state.first_value);
+        CheckLatched(state.latest_value);
+        bool expected = !state.have_latest ||
+                        std::strcmp(state.first_value, state.latest_value) == 0;
         if (passes != expected) std::abort();
         start += length + 1;
     }

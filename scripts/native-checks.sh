@@ -25,19 +25,29 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # One case checks %I64d, a conversion of the Windows run-time only.
 "$build/taquil_native_tests" --gtest_filter=-LineFormat.MessageKeptToTheRoom
 
-# New inputs go to a scratch corpus; the checked-in one is only read.
-for fuzzer in calendar concise_filter line_builder; do
+# New inputs go to a scratch corpus; the checked-in one is only read. The
+# fuzzers run side by side, each for its own time; each one's report goes
+# to a file of its own and is shown once all are done.
+fuzzers="calendar concise_filter line_builder"
+for fuzzer in $fuzzers; do
     scratch="$build/corpus-$fuzzer"
     mkdir -p "$scratch"
     rm -f "$build/$fuzzer-"*
     echo "Fuzzing $fuzzer for $seconds s"
     "$build/${fuzzer}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build/$fuzzer-" \
-        "$scratch" "$root/fuzz/corpus/$fuzzer" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' || true
+        "$scratch" "$root/fuzz/corpus/$fuzzer" >"$build/fuzz-$fuzzer.txt" 2>&1 &
+done
+wait
+status=0
+for fuzzer in $fuzzers; do
+    echo "$fuzzer:"
+    grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' "$build/fuzz-$fuzzer.txt" || true
     # A fault leaves a crash, leak or timeout file behind.
     if ls "$build/$fuzzer-"* >/dev/null 2>&1; then
         echo "$fuzzer found a fault:" "$build/$fuzzer-"*
-        exit 1
+        status=1
     fi
 done
+[ $status -eq 0 ] || exit 1
 echo "native checks passed"

@@ -16,7 +16,7 @@ out=$(cd "$out" && pwd)
 
 # make_sdk BUILD-FOLDER TOOLCHAIN-FILE
 make_sdk() {
-    cmake -S . -B "$1" -G Ninja -DTAQUIL_BUILD_TESTS=OFF -DCMAKE_TOOLCHAIN_FILE="$PWD/$2" >/dev/null
+    cmake -S . -B "$1" -G Ninja -DTAQUIL_BUILD_TESTS=OFF -DTAQUIL_BUILD_SDK=ON -DCMAKE_TOOLCHAIN_FILE="$PWD/$2" >/dev/null
     cmake --build "$1" --target taquil_sdk_files
     # CPack installs the sdk component into a staging folder and zips it;
     # the folder is then unpacked from the zip, so the two always hold the

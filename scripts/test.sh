@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh libclang-rt-14-dev lnav golang-go
 build=${TAQUIL_BUILD_DIR:-build}
 build64=${TAQUIL_BUILD_DIR_X64:-build-x64}
-cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=ON >/dev/null
-cmake -S . -B "$build64" -G Ninja -DTAQUIL_BUILD_TESTS=ON \
+cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=ON -DTAQUIL_BUILD_SDK=ON >/dev/null
+cmake -S . -B "$build64" -G Ninja -DTAQUIL_BUILD_TESTS=ON -DTAQUIL_BUILD_SDK=ON \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-x86_64-w64-mingw32.cmake" >/dev/null
 cmake --build "$build"
 cmake --build "$build64"

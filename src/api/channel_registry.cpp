@@ -142,7 +142,7 @@ void ChannelRegistry::SetLogLevelAll(int32_t level) {
     if (!tables_) return;
     for (size_t i = 0; i <= tables_->mask; ++i) {
         if (Entry* e = tables_->slots[i].load(std::memory_order_relaxed)) {
-            e->named.channel->level.store(level, std::memory_order_relaxed);
+            e->named.channel->SetLevel(level);
         }
     }
 }
@@ -152,7 +152,7 @@ void ChannelRegistry::EnableConciseModeAll(uint8_t enable) {
     if (!tables_) return;
     for (size_t i = 0; i <= tables_->mask; ++i) {
         if (Entry* e = tables_->slots[i].load(std::memory_order_relaxed)) {
-            e->named.channel->concise.store(enable, std::memory_order_relaxed);
+            e->named.channel->SetConciseMode(enable);
         }
     }
 }
@@ -170,13 +170,7 @@ void ChannelRegistry::CloseFiles() {
     for (size_t i = 0; i <= table->mask; ++i) {
         Entry* entry = table->slots[i].load(std::memory_order_acquire);
         if (entry == nullptr) continue;
-        LogChannel* channel = entry->named.channel;
-        std::unique_lock<RecursiveLock> lock(channel->channel_lock, std::try_to_lock);
-        if (!lock.owns_lock()) continue;
-        if (channel->file != INVALID_HANDLE_VALUE) {
-            CloseHandle(channel->file);
-            channel->file = INVALID_HANDLE_VALUE;
-        }
+        entry->named.channel->CloseFileIfIdle();
     }
 }
 

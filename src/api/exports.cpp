@@ -17,22 +17,23 @@ LogChannel* FindChannel(const char* name) noexcept {
     return ChannelRegistry::Instance().GetChannel(name);
 }
 
-int Log(int32_t severity, const char* name, const char* source_file, int line, const char* format,
+// The arguments in the order of the channel's WriteRecord.
+int Log(int32_t severity, const char* source_file, int line, const char* name, const char* format,
         va_list args) noexcept {
     if (name == nullptr || format == nullptr) return TAQUIL_NULL_ARGUMENT;
     LogChannel* channel = FindChannel(name);
     if (channel == nullptr) return TAQUIL_NO_CHANNEL;
     // The writer's own first test, made here so that a filtered record
     // costs no call into it.
-    if (severity > channel->level.load(std::memory_order_relaxed)) return TAQUIL_OK;
+    if (severity > channel->Level()) return TAQUIL_OK;
     try {
-        return channel->WriteRecord(severity, source_file, line, name, format, args);
+        channel->WriteRecord(severity, source_file, line, name, format, args);
     } catch (const std::bad_alloc&) {
         // The writer itself takes no heap memory; should anything it calls
         // throw for want of memory, the record is dropped like any other
         // failure inside a channel instead of ending the host here.
-        return TAQUIL_OK;
     }
+    return TAQUIL_OK;
 }
 
 }  // namespace
@@ -55,7 +56,7 @@ int TAQUIL_CALL TAQUIL_EnableConciseMode(const char* name, int enable) {
     }
     LogChannel* channel = FindChannel(name);
     if (channel == nullptr) return TAQUIL_NO_CHANNEL;
-    channel->concise.store(value, std::memory_order_relaxed);
+    channel->SetConciseMode(value);
     return TAQUIL_OK;
 }
 
@@ -66,38 +67,38 @@ int TAQUIL_CALL TAQUIL_SetLogLevel(const char* name, int level) {
     }
     LogChannel* channel = FindChannel(name);
     if (channel == nullptr) return TAQUIL_NO_CHANNEL;
-    channel->level.store(level, std::memory_order_relaxed);
+    channel->SetLevel(level);
     return TAQUIL_OK;
 }
 
 int TAQUIL_CALL TAQUIL_LogDebug(const char* name, const char* source_file, int line,
                                 const char* format, va_list args) {
-    return Log(TAQUIL_LEVEL_DEBUG, name, source_file, line, format, args);
+    return Log(TAQUIL_LEVEL_DEBUG, source_file, line, name, format, args);
 }
 
 int TAQUIL_CALL TAQUIL_LogTrace(const char* name, const char* source_file, int line,
                                 const char* format, va_list args) {
-    return Log(TAQUIL_LEVEL_TRACE, name, source_file, line, format, args);
+    return Log(TAQUIL_LEVEL_TRACE, source_file, line, name, format, args);
 }
 
 int TAQUIL_CALL TAQUIL_LogInfo(const char* name, const char* source_file, int line,
                                const char* format, va_list args) {
-    return Log(TAQUIL_LEVEL_INFO, name, source_file, line, format, args);
+    return Log(TAQUIL_LEVEL_INFO, source_file, line, name, format, args);
 }
 
 int TAQUIL_CALL TAQUIL_LogWarn(const char* name, const char* source_file, int line,
                                const char* format, va_list args) {
-    return Log(TAQUIL_LEVEL_WARN, name, source_file, line, format, args);
+    return Log(TAQUIL_LEVEL_WARN, source_file, line, name, format, args);
 }
 
 int TAQUIL_CALL TAQUIL_LogError(const char* name, const char* source_file, int line,
                                 const char* format, va_list args) {
-    return Log(TAQUIL_LEVEL_ERROR, name, source_file, line, format, args);
+    return Log(TAQUIL_LEVEL_ERROR, source_file, line, name, format, args);
 }
 
 int TAQUIL_CALL TAQUIL_LogFatal(const char* name, const char* source_file, int line,
                                 const char* format, va_list args) {
-    return Log(TAQUIL_LEVEL_FATAL, name, source_file, line, format, args);
+    return Log(TAQUIL_LEVEL_FATAL, source_file, line, name, format, args);
 }
 
 }  // extern "C"

@@ -4,9 +4,9 @@ namespace Taquil {
 
 namespace {
 
-// 32-bit, so that the arithmetic within a minute stays 32-bit.
-constexpr uint32_t kTicksPerMs = kTicksPerMillisecond;
-constexpr uint32_t kTicksPerSecond = 1000 * kTicksPerMs;
+// 32-bit, as the divisions of the ticks within a minute below, so that
+// they stay 32-bit on i686.
+constexpr uint32_t kTicksPerSecond = static_cast<uint32_t>(1000 * kTicksPerMillisecond);
 constexpr uint32_t kMinutesPerDay = 24 * 60;
 // Days from 1 January 1601 to 1 January 1970, and from 1 March of the year
 // 0 to 1 January 1970: the civil-date arithmetic counts from the latter.
@@ -32,7 +32,7 @@ void LocalTimeFromMinute(uint32_t minute, uint32_t ticks_within, LocalTime& out)
     out.hour = static_cast<int32_t>(minute_of_day / 60);
     out.minute = static_cast<int32_t>(minute_of_day % 60);
     out.second = static_cast<int32_t>(ticks_within / kTicksPerSecond);
-    out.millisecond = static_cast<int32_t>(ticks_within % kTicksPerSecond / kTicksPerMs);
+    out.millisecond = static_cast<int32_t>(ticks_within % kTicksPerSecond / static_cast<uint32_t>(kTicksPerMillisecond));
 }
 
 void LocalTimeFromTicks(uint64_t ticks, LocalTime& out) {

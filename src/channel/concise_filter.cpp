@@ -11,13 +11,13 @@ bool StartsWith(const char* text, const char* keyword) {
 }
 
 void Latch(ConciseState& state, const char* value, size_t length) {
-    char* field = state.concise_have_first ? state.concise_latest_value : state.concise_first_value;
+    char* field = state.have_first ? state.latest_value : state.first_value;
     std::memcpy(field, value, length);
     field[length] = '\0';
-    if (state.concise_have_first) {
-        state.concise_have_latest = true;
+    if (state.have_first) {
+        state.have_latest = true;
     } else {
-        state.concise_have_first = true;
+        state.have_first = true;
     }
 }
 
@@ -31,7 +31,7 @@ bool PassesConciseFilter(ConciseState& state, const char* message) {
     static const size_t kMaxPortDigits = kConciseValueSize - 1;
 
     for (const char* p = message; *p != '\0'; ++p) {
-        if (StartsWith(p, kModuleVersion)) state.concise_have_first = false;
+        if (StartsWith(p, kModuleVersion)) state.have_first = false;
 
         if (StartsWith(p, kHandle)) {
             const char* value = p + kHandleKeywordLength;
@@ -48,8 +48,8 @@ bool PassesConciseFilter(ConciseState& state, const char* message) {
         }
     }
 
-    if (!state.concise_have_latest) return true;
-    return std::strcmp(state.concise_first_value, state.concise_latest_value) == 0;
+    if (!state.have_latest) return true;
+    return std::strcmp(state.first_value, state.latest_value) == 0;
 }
 
 }  // namespace Taquil

@@ -9,10 +9,10 @@ constexpr int kConciseValueSize = 20;
 constexpr int kHandleValueLength = 16;
 
 struct ConciseState {
-    char concise_first_value[kConciseValueSize] = {};
-    char concise_latest_value[kConciseValueSize] = {};
-    bool concise_have_first = false;
-    bool concise_have_latest = false;
+    char first_value[kConciseValueSize] = {};
+    char latest_value[kConciseValueSize] = {};
+    bool have_first = false;
+    bool have_latest = false;
 };
 
 // Scans `message` for "ModuleVersion", "pHandle:" and "Port:"/"port:",

@@ -69,11 +69,11 @@ int32_t SmallestFreeIndex(IndexSet used) {
 
 int32_t IndexFromBackupName(const char* name) {
     size_t length = std::strlen(name);
-    if (length < 2) return length == 1 ? static_cast<signed char>(name[0]) - 48 : 0;
+    if (length < 2) return length == 1 ? static_cast<signed char>(name[0]) - '0' : 0;
     int32_t tens = static_cast<signed char>(name[length - 2]);
     int32_t ones = static_cast<signed char>(name[length - 1]);
-    if (tens == '_') return ones - 48;
-    return 10 * (tens - 48) + (ones - 48);
+    if (tens == '_') return ones - '0';
+    return 10 * (tens - '0') + (ones - '0');
 }
 
 void BuildFallbackStem(PathField& out, const char* configured_path, int32_t index) {

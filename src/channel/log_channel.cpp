@@ -19,17 +19,12 @@ void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
     std::lock_guard<RecursiveLock> guard(channel_lock);
     if (path == nullptr) return;
     CopyToPathField(configured_path, path);
-    int32_t limit_kb = LimitKbFor(size_kb, max_file_bytes);
-    max_file_bytes = LimitBytesBeforeSetup(size_kb, max_file_bytes);
-    SetOutputPath(configured_path, limit_kb);
-}
-
-void LogChannel::SetOutputPath(const char* path, int32_t limit_kb) {
-    max_file_bytes = LimitBytesFor(limit_kb, max_file_bytes);
+    max_file_bytes = NextLimitBytes(size_kb, max_file_bytes);
     CloseFile();
+    // Without its directories the channel has no output until the next path.
     base_path[0] = '\0';
-    if (!CreateDirectories(path)) return;
-    CopyToPathField(base_path, path);
+    if (!CreateDirectories(configured_path)) return;
+    CopyToPathField(base_path, configured_path);
 }
 
 bool LogChannel::CreateDirectories(const char* path) {
@@ -52,6 +47,11 @@ bool LogChannel::CreateDirectories(const char* path) {
 
 bool LogChannel::PassesConciseFilter(const char* message) {
     return Taquil::PassesConciseFilter(concise_state, message);
+}
+
+void LogChannel::CloseFileIfIdle() {
+    std::unique_lock<RecursiveLock> lock(channel_lock, std::try_to_lock);
+    if (lock.owns_lock()) CloseFile();
 }
 
 void LogChannel::CloseFile() {

@@ -16,6 +16,10 @@
 #include "channel/recursive_lock.h"
 #include "channel/size_limit.h"
 
+namespace TaquilTest {
+struct TestChannel;
+}  // namespace TaquilTest
+
 namespace Taquil {
 
 // Where a record's line goes: WriteFile, or a test's stand-in for a full disk.
@@ -32,8 +36,27 @@ public:
     // file and creates the path's directories. A null path changes nothing.
     void SetPrintOptions(const char* path, int32_t size_kb);
 
-    // Called by SetPrintOptions with channel_lock held.
-    void SetOutputPath(const char* path, int32_t limit_kb);
+    // The threshold and the concise mode: written without locks by the
+    // setters, read without locks by the writer.
+    void SetLevel(int32_t value) { level.store(value, std::memory_order_relaxed); }
+    int32_t Level() const { return level.load(std::memory_order_relaxed); }
+    void SetConciseMode(uint8_t value) { concise.store(value, std::memory_order_relaxed); }
+    uint8_t ConciseMode() const { return concise.load(std::memory_order_relaxed); }
+
+    // Writes one record as one line; a record that cannot be written is
+    // dropped.
+    void WriteRecord(int32_t severity, const char* source_file, int32_t line, const char* name,
+                     const char* format, va_list args, LocalClock clock = ReadSystemLocalTime,
+                     FileWriter write = ::WriteFile);
+
+    // Closes the file unless a record is being written on another thread
+    // (its lock is held, perhaps by a thread ended at process exit); the
+    // next record opens it again.
+    void CloseFileIfIdle();
+
+private:
+    // The tests' view of the state below (tests/support/test_channel.h).
+    friend struct TaquilTest::TestChannel;
 
     // Creates every directory that `path` names before its last separator.
     static bool CreateDirectories(const char* path);
@@ -42,7 +65,7 @@ public:
     // earlier run aside on the first pass, and with a file open closes it
     // and renames it to a free backup name; once more than five backups
     // are counted, the oldest that can be deleted goes.
-    int32_t RotateLogFiles(int32_t year, int32_t month, int32_t day);
+    void RotateLogFiles(int32_t year, int32_t month, int32_t day);
 
     // Opens the current file for the given date after a rotation pass,
     // falling back to numbered names. Called with channel_lock held.
@@ -50,12 +73,10 @@ public:
 
     bool PassesConciseFilter(const char* message);
 
-    // Writes one record as one line. Returns 0 on every path.
-    int32_t WriteRecord(int32_t severity, const char* source_file, int32_t line, const char* name,
-                        const char* format, va_list args, LocalClock clock = ReadSystemLocalTime,
-                        FileWriter write = ::WriteFile);
+    bool FileIsOpen() const { return file != INVALID_HANDLE_VALUE; }
+    void CloseFile();
+    void CutBackToKeptSize();
 
-    // Written without locks by the setters, read without locks by the writer.
     std::atomic<uint8_t> concise{0};
     std::atomic<int32_t> level{0};
 
@@ -64,6 +85,10 @@ public:
 
     // Everything below is guarded by channel_lock.
     HANDLE file = INVALID_HANDLE_VALUE;
+    // Both "paths" are stems: the file names are built from them by adding
+    // ".log" and the backup suffixes. configured_path is what the host set;
+    // base_path is the stem in use, configured_path itself or a fallback
+    // (configured_path and a number), and "" while there is no usable path.
     char configured_path[kPathFieldSize] = {};
     uint32_t max_file_bytes = kDefaultMaxFileBytes;
     char base_path[kPathFieldSize] = {};
@@ -78,11 +103,6 @@ public:
     // share mode admits readers only), so the size taken at the open and
     // advanced by every whole write is what GetFileSize would report.
     uint64_t file_size = 0;
-
-private:
-    bool FileIsOpen() const { return file != INVALID_HANDLE_VALUE; }
-    void CloseFile();
-    void CutBackToKeptSize();
 };
 
 }  // namespace Taquil

@@ -7,10 +7,10 @@
 
 namespace Taquil {
 
-int32_t LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t line,
-                                const char* name, const char* format, va_list args,
-                                LocalClock clock, FileWriter write) {
-    if (severity > level.load(std::memory_order_relaxed)) return 0;
+void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t line,
+                             const char* name, const char* format, va_list args,
+                             LocalClock clock, FileWriter write) {
+    if (severity > Level()) return;
 
     std::lock_guard<RecursiveLock> guard(channel_lock);
 
@@ -23,7 +23,7 @@ int32_t LogChannel::WriteRecord(int32_t severity, const char* source_file, int32
     if (base_path[0] != '\0' && (!FileIsOpen() || (max_file_bytes == 0 && other_date))) {
         OpenLogFile(now.year, now.month, now.day);
     }
-    if (!FileIsOpen()) return 0;
+    if (!FileIsOpen()) return;
 
     char text[kLineBufferSize];
     size_t used = FormatHeader(text, kLineCapacity, now, severity, name, SourceBaseName(source_file), line);
@@ -31,13 +31,12 @@ int32_t LogChannel::WriteRecord(int32_t severity, const char* source_file, int32
     const char* message = text + used;
     used += FormatMessageText(text + used, kLineCapacity - used, format, args);
 
-    if (concise.load(std::memory_order_relaxed) != 0 && !PassesConciseFilter(message)) return 0;
+    if (ConciseMode() != 0 && !PassesConciseFilter(message)) return;
 
-    // The low 32 bits of the size, as GetFileSize reports them.
-    if (max_file_bytes != 0 && static_cast<uint32_t>(file_size) > max_file_bytes) {
+    if (IsOverLimit(file_size, max_file_bytes)) {
         RotateLogFiles(now.year, now.month, now.day);
         OpenLogFile(now.year, now.month, now.day);
-        if (!FileIsOpen()) return 0;
+        if (!FileIsOpen()) return;
     }
 
     DWORD written = 0;
@@ -46,7 +45,6 @@ int32_t LogChannel::WriteRecord(int32_t severity, const char* source_file, int32
     } else {
         CutBackToKeptSize();
     }
-    return 0;
 }
 
 // A write that failed or wrote less than asked (a full disk may report

@@ -168,12 +168,12 @@ bool MakeBackup(const Pass& pass, const char* from, int32_t index, BackupScan& s
 
 }  // namespace
 
-int32_t LogChannel::RotateLogFiles(int32_t year, int32_t month, int32_t day) {
+void LogChannel::RotateLogFiles(int32_t year, int32_t month, int32_t day) {
     std::lock_guard<RecursiveLock> guard(channel_lock);
 
     // With no file to move aside or rotate, a pass would only count backups
     // and forget the count: the reopen after a rotation needs no search.
-    if (!pending_move_aside && !FileIsOpen()) return 0;
+    if (!pending_move_aside && !FileIsOpen()) return;
 
     const Pass pass(base_path, max_backups, year, month, day);
     BackupScan scan = ScanBackups(pass, "", nullptr);
@@ -194,7 +194,6 @@ int32_t LogChannel::RotateLogFiles(int32_t year, int32_t month, int32_t day) {
         const bool replacing = scan.have_oldest && scan.count >= max_backups;
         MakeBackup(pass, pass.current, replacing ? IndexFromBackupName(scan.oldest.name) : scan.count, scan);
     }
-    return 0;
 }
 
 }  // namespace Taquil

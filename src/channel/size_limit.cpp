@@ -2,16 +2,14 @@
 
 namespace Taquil {
 
-int32_t LimitKbFor(int32_t size_kb, uint32_t current_bytes) {
-    return size_kb != 0 ? size_kb : static_cast<int32_t>(current_bytes >> 10);
+uint32_t NextLimitBytes(int32_t size_kb, uint32_t current_bytes) {
+    if (size_kb > 0) return static_cast<uint32_t>(size_kb) * 1024u;
+    if (size_kb < 0) return static_cast<uint32_t>(size_kb);
+    return current_bytes >= 1024u ? current_bytes & ~1023u : current_bytes;
 }
 
-uint32_t LimitBytesBeforeSetup(int32_t size_kb, uint32_t current_bytes) {
-    return size_kb < 0 ? static_cast<uint32_t>(size_kb) : current_bytes;
-}
-
-uint32_t LimitBytesFor(int32_t limit_kb, uint32_t current_bytes) {
-    return limit_kb > 0 ? static_cast<uint32_t>(limit_kb) * 1024u : current_bytes;
+bool IsOverLimit(uint64_t file_size, uint32_t limit_bytes) {
+    return limit_bytes != 0 && static_cast<uint32_t>(file_size) > limit_bytes;
 }
 
 }  // namespace Taquil

@@ -1,5 +1,5 @@
-// The size-limit arithmetic of a channel's print options, as plain
-// functions. A limit of 0 means no size limit: a new file each day instead.
+// The size limit of a channel's files, as plain functions. A limit of 0
+// means no size limit: a new file each day instead.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +8,15 @@ namespace Taquil {
 
 constexpr uint32_t kDefaultMaxFileBytes = 20480;
 
-// The limit in KiB that the output path is set up with: `size_kb` itself,
-// or for 0 the present limit in whole KiB.
-int32_t LimitKbFor(int32_t size_kb, uint32_t current_bytes);
+// The limit in bytes once print options with `size_kb` are set over the
+// limit `current_bytes`: size_kb x 1024 modulo 2^32 above 0; a negative
+// size_kb kept as its 32-bit pattern; for 0 the present limit cut to whole
+// KiB (a present limit below 1 KiB stays as it is).
+uint32_t NextLimitBytes(int32_t size_kb, uint32_t current_bytes);
 
-// The limit in bytes before the output path is set up: a negative
-// `size_kb` is kept as its 32-bit pattern.
-uint32_t LimitBytesBeforeSetup(int32_t size_kb, uint32_t current_bytes);
-
-// The limit once the output path takes `limit_kb`: limit_kb x 1024 modulo
-// 2^32 when it is above 0, else unchanged.
-uint32_t LimitBytesFor(int32_t limit_kb, uint32_t current_bytes);
+// Whether a file of `file_size` bytes is over `limit_bytes` and must be
+// rotated before the next record. The low 32 bits of the size count, as
+// GetFileSize reports them; a limit of 0 is never reached.
+bool IsOverLimit(uint64_t file_size, uint32_t limit_bytes);
 
 }  // namespace Taquil

@@ -35,10 +35,10 @@ HMODULE PinLibrary() {
 
 ConfigWatcher::ConfigWatcher() {
     stop.store(false);
-    started = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    started_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     // Without a reference for it, the first thread could be ended before it
     // starts; the library then works on without the watcher.
-    HMODULE pin = started != nullptr ? PinLibrary() : nullptr;
+    HMODULE pin = started_event != nullptr ? PinLibrary() : nullptr;
     if (pin == nullptr) return;
     first_pin.store(pin);
     thread.Start(WatchLoop, this);
@@ -50,7 +50,7 @@ ConfigWatcher::~ConfigWatcher() {
     // The unload can run on a watcher thread that dropped the last
     // reference; it exits by itself right after.
     if (!thread.IsCurrentThread()) thread.Terminate();
-    if (started != nullptr) CloseHandle(started);
+    if (started_event != nullptr) CloseHandle(started_event);
 }
 
 DWORD WINAPI WatchLoop(void* parameter) {
@@ -61,7 +61,7 @@ DWORD WINAPI WatchLoop(void* parameter) {
     // every later one tells its creator it runs, then sleeps holding nothing.
     HMODULE module = watcher->first_pin.exchange(nullptr);
     if (module == nullptr) {
-        SetEvent(watcher->started);
+        SetEvent(watcher->started_event);
         if (watcher->stop.load()) return 0;
         Sleep(kWatchIntervalMs);
         module = PinLibrary();
@@ -72,7 +72,7 @@ DWORD WINAPI WatchLoop(void* parameter) {
         if (ConfigFileExists()) ApplyConfig();
         watcher->thread.Release();
         watcher->thread.Start(WatchLoop, watcher);
-        if (watcher->thread.IsStarted()) WaitForSingleObject(watcher->started, INFINITE);
+        if (watcher->thread.IsStarted()) WaitForSingleObject(watcher->started_event, INFINITE);
     }
     FreeLibraryAndExitThread(module, 0);
 }

@@ -25,9 +25,9 @@ public:
     std::atomic<bool> stop;
     // The reference to the library taken at load for the first thread.
     std::atomic<HMODULE> first_pin{nullptr};
-    // Set by a new watcher thread once it runs; its creator holds the
-    // library until then.
-    HANDLE started = nullptr;
+    // An auto-reset event, set by a new watcher thread once it runs; its
+    // creator holds the library until then.
+    HANDLE started_event = nullptr;
 };
 
 // The routine of a watcher thread; `parameter` is the ConfigWatcher.

@@ -197,7 +197,7 @@ TEST_F(MemoryTest, AllocationsFailingFromTheNthOn) {
             ASSERT_NE(channel, nullptr);
             EXPECT_EQ(ChannelRegistry::Instance().GetChannel(n.names[i].c_str()), channel);
             if (o.set_level[i] == 0) {
-                EXPECT_EQ(channel->level.load(), 6) << first << " " << n.names[i];
+                EXPECT_EQ(channel->Level(), 6) << first << " " << n.names[i];
             }
         }
         for (int i = 0; i < 2; ++i) {

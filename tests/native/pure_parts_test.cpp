@@ -152,8 +152,8 @@ TEST(PureConcise, KeywordsAtTheVeryEndOfAMessage) {
         ConciseState state;
         auto exact = Exact(text);
         PassesConciseFilter(state, exact.get());
-        EXPECT_LT(std::strlen(state.concise_first_value), size_t{kConciseValueSize}) << text;
-        EXPECT_LT(std::strlen(state.concise_latest_value), size_t{kConciseValueSize}) << text;
+        EXPECT_LT(std::strlen(state.first_value), size_t{kConciseValueSize}) << text;
+        EXPECT_LT(std::strlen(state.latest_value), size_t{kConciseValueSize}) << text;
     }
 }
 
@@ -161,10 +161,10 @@ TEST(PureConcise, LongValuesAreLatchedCut) {
     ConciseState state;
     auto first = Exact("Port:" + std::string(40, '7'));
     EXPECT_TRUE(PassesConciseFilter(state, first.get()));
-    EXPECT_EQ(std::string(state.concise_first_value), std::string(19, '7'));
+    EXPECT_EQ(std::string(state.first_value), std::string(19, '7'));
     auto second = Exact("pHandle:" + std::string(40, 'h'));
     EXPECT_FALSE(PassesConciseFilter(state, second.get()));
-    EXPECT_EQ(std::string(state.concise_latest_value), std::string(kHandleValueLength, 'h'));
+    EXPECT_EQ(std::string(state.latest_value), std::string(kHandleValueLength, 'h'));
 }
 
 TEST(PureNames, NamesFromTheLongestPathsFitTheirBuffers) {
@@ -238,11 +238,13 @@ TEST(PureNumbers, IniNumbersAndSizeLimitsAtTheirRanges) {
         auto exact = Exact(c.text);
         EXPECT_EQ(ParseIniNumber(exact.get()), c.value) << c.text;
     }
-    EXPECT_EQ(LimitBytesBeforeSetup(INT32_MIN, 20480), 0x80000000u);
-    EXPECT_EQ(LimitKbFor(INT32_MIN, 20480), INT32_MIN);
-    EXPECT_EQ(LimitBytesFor(INT32_MIN, 0x80000000u), 0x80000000u);
-    EXPECT_EQ(LimitBytesFor(INT32_MAX, 0), 0xFFFFFC00u);
-    EXPECT_EQ(LimitKbFor(0, 0xFFFFFFFFu), 4194303);
+    EXPECT_EQ(NextLimitBytes(INT32_MIN, 20480), 0x80000000u);
+    EXPECT_EQ(NextLimitBytes(INT32_MAX, 0), 0xFFFFFC00u);
+    EXPECT_EQ(NextLimitBytes(0, 0xFFFFFFFFu), 0xFFFFFC00u);
+    EXPECT_EQ(NextLimitBytes(0, 1023), 1023u);
+    EXPECT_FALSE(IsOverLimit(0xFFFFFFFFull, 0)) << "no limit";
+    EXPECT_FALSE(IsOverLimit(0x100000400ull, 1024)) << "the low 32 bits count";
+    EXPECT_TRUE(IsOverLimit(0xFFFFFFFFull, 0xFFFFFFFEu));
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST(DayChange, WithoutSizeLimitTheNewDayStartsANewFile) {
     TestChannel channel;
     channel.SetPrintOptions((dir / "net").c_str(), 4194304);  // 4 GiB: no size limit
     ASSERT_EQ(channel.max_file_bytes, 0u);
-    channel.level = 6;
+    channel.SetLevel(6);
     WriteAcrossMidnight(channel, "midnight");
 
     // The file of 31 December became a backup at the first record of the
@@ -141,7 +141,7 @@ TEST(DayChange, WithSizeLimitFilesRotateBySizeOnly) {
     TestChannel channel;
     // Some four files of 64 KiB: no backup is deleted.
     channel.SetPrintOptions((dir / "net").c_str(), 64);
-    channel.level = 6;
+    channel.SetLevel(6);
     WriteAcrossMidnight(channel, "midnight");
 
     std::vector<std::string> names = ListDirectory(dir.path());

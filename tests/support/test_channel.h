@@ -11,13 +11,30 @@
 
 namespace TaquilTest {
 
-// A channel that closes its log file when the test ends; a real channel
-// never does, and the test's TempDir could not be removed under it.
+// A channel that closes its log file when the test ends (a real channel
+// never does, and the test's TempDir could not be removed under it), and
+// the tests' view of its state and of the steps of a record.
 struct TestChannel : Taquil::LogChannel {
-    ~TestChannel() {
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    }
-    bool HasFile() const { return file != INVALID_HANDLE_VALUE; }
+    ~TestChannel() { CloseFileIfIdle(); }
+    bool HasFile() const { return FileIsOpen(); }
+
+    using LogChannel::OpenLogFile;
+    using LogChannel::RotateLogFiles;
+
+    using LogChannel::base_path;
+    using LogChannel::channel_lock;
+    using LogChannel::concise_state;
+    using LogChannel::configured_path;
+    using LogChannel::fallback_index;
+    using LogChannel::file;
+    using LogChannel::file_day;
+    using LogChannel::file_month;
+    using LogChannel::file_size;
+    using LogChannel::file_year;
+    using LogChannel::max_backups;
+    using LogChannel::max_file_bytes;
+    using LogChannel::open_lock;
+    using LogChannel::pending_move_aside;
 };
 
 // Writes `text` through the channel's open handle, as the record writer does.

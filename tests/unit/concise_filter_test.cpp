@@ -71,16 +71,16 @@ TEST(ConciseFilter, SequencesOfMessages) {
 TEST(ConciseFilter, HandleValueIsSixteenCharacters) {
     ConciseState state;
     PassesConciseFilter(state, "pHandle:0123456789abcdefXYZ");
-    EXPECT_STREQ(state.concise_first_value, "0123456789abcdef");
-    EXPECT_TRUE(state.concise_have_first);
-    EXPECT_FALSE(state.concise_have_latest);
+    EXPECT_STREQ(state.first_value, "0123456789abcdef");
+    EXPECT_TRUE(state.have_first);
+    EXPECT_FALSE(state.have_latest);
 }
 
 TEST(ConciseFilter, KeywordInsideAHandleValueIsFoundToo) {
     ConciseState state;
     EXPECT_FALSE(PassesConciseFilter(state, "pHandle:xPort:77zzzzzzzzzz"));
-    EXPECT_STREQ(state.concise_first_value, "xPort:77zzzzzzzz");
-    EXPECT_STREQ(state.concise_latest_value, "77");
+    EXPECT_STREQ(state.first_value, "xPort:77zzzzzzzz");
+    EXPECT_STREQ(state.latest_value, "77");
 }
 
 TEST(ConciseFilter, LongDigitRunsStayInsideTheField) {
@@ -88,8 +88,8 @@ TEST(ConciseFilter, LongDigitRunsStayInsideTheField) {
     const std::string digits(5000, '7');
     PassesConciseFilter(state, ("port:" + digits).c_str());
     PassesConciseFilter(state, ("Port:" + digits).c_str());
-    EXPECT_EQ(std::string(state.concise_first_value), std::string(19, '7'));
-    EXPECT_EQ(std::string(state.concise_latest_value), std::string(19, '7'));
+    EXPECT_EQ(std::string(state.first_value), std::string(19, '7'));
+    EXPECT_EQ(std::string(state.latest_value), std::string(19, '7'));
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ Applied Apply(const std::string& ini, const char* channel_name) {
     const std::string path = dir / "OrvaneConfig.ini";
     WriteFile(path, ini);
     LogChannel* channel = ChannelRegistry::Instance().GetChannel(channel_name);
-    channel->level = 1;
-    channel->concise = 1;
+    channel->SetLevel(1);
+    channel->SetConciseMode(1);
     ApplyConfigFrom(path.c_str());
-    return {channel->level.load(), channel->concise.load()};
+    return {channel->Level(), channel->ConciseMode()};
 }
 
 TEST(ApplyConfig, LogLevelValues) {
@@ -66,9 +66,9 @@ TEST(ApplyConfig, OtherSectionsAndMissingFilesChangeNothing) {
     EXPECT_EQ(a.concise, 1);
 
     LogChannel* channel = ChannelRegistry::Instance().GetChannel("missing");
-    channel->level = 2;
+    channel->SetLevel(2);
     ApplyConfigFrom("C:\\no such folder\\OrvaneConfig.ini");
-    EXPECT_EQ(channel->level.load(), 2);
+    EXPECT_EQ(channel->Level(), 2);
 }
 
 TEST(ApplyConfig, ReachesEveryExistingChannel) {
@@ -78,11 +78,11 @@ TEST(ApplyConfig, ReachesEveryExistingChannel) {
     WriteFile(dir / "c.ini", "[DEBUG]\r\nloglevel=5\r\nenableconcisemode=1\r\n");
     ApplyConfigFrom((dir / "c.ini").c_str());
     LogChannel* later = ChannelRegistry::Instance().GetChannel("later");
-    EXPECT_EQ(a->level.load(), 5);
-    EXPECT_EQ(b->level.load(), 5);
-    EXPECT_EQ(b->concise.load(), 1);
-    EXPECT_EQ(later->level.load(), 0);
-    EXPECT_EQ(later->concise.load(), 0);
+    EXPECT_EQ(a->Level(), 5);
+    EXPECT_EQ(b->Level(), 5);
+    EXPECT_EQ(b->ConciseMode(), 1);
+    EXPECT_EQ(later->Level(), 0);
+    EXPECT_EQ(later->ConciseMode(), 0);
 }
 
 // Found by its attributes, without opening it: also while another program

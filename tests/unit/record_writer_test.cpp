@@ -25,7 +25,7 @@ protected:
 
     void Setup(int size_kb) {
         channel.SetPrintOptions((dir / "net").c_str(), size_kb);
-        channel.level = 6;
+        channel.SetLevel(6);
     }
     void Write(const char* format, ...) {
         va_list args;
@@ -88,7 +88,7 @@ TEST_F(RecordWriter, RotatesOnlyOnceTheFileIsOverTheLimit) {
 TEST_F(RecordWriter, ADroppedRecordNeitherRotatesNorWrites) {
     Setup(1);
     Write("%s pHandle:AAAAAAAAAAAAAAAA\n", std::string(2000, 'a').c_str());
-    channel.concise = 1;
+    channel.SetConciseMode(1);
     Write("pHandle:AAAAAAAAAAAAAAAA ok\n");  // the reference: passes, rotates
     ASSERT_EQ(ListDirectory(dir.path()).size(), 2u);
     Write("%s\n", std::string(1100, 'b').c_str());  // grows the new file over the limit
@@ -97,7 +97,7 @@ TEST_F(RecordWriter, ADroppedRecordNeitherRotatesNorWrites) {
     Write("pHandle:BBBBBBBBBBBBBBBB dropped\n");
     EXPECT_EQ(Current(), before);
     EXPECT_EQ(ListDirectory(dir.path()).size(), 2u) << "a dropped record does not rotate";
-    EXPECT_STREQ(channel.concise_state.concise_latest_value, "BBBBBBBBBBBBBBBB") << "but its value is latched";
+    EXPECT_STREQ(channel.concise_state.latest_value, "BBBBBBBBBBBBBBBB") << "but its value is latched";
 
     Write("pHandle:AAAAAAAAAAAAAAAA back\n");
     EXPECT_EQ(ListDirectory(dir.path()).size(), 3u);
@@ -124,7 +124,7 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
         TempDir case_dir;
         TaquilTest::TestChannel case_channel;
         case_channel.SetPrintOptions((case_dir / "net").c_str(), 0);
-        case_channel.level = 6;
+        case_channel.SetLevel(6);
         auto write = [&case_channel](FileWriter writer, const char* message) {
             auto call = [&](const char* format, ...) {
                 va_list args;
@@ -160,17 +160,17 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
 TEST_F(RecordWriter, ANewChannelWritesNothingUntilItHasAPathAndAThreshold) {
     const TaquilTest::CurrentDirectory inside(dir.path());
     Write("no path, threshold 0\n");
-    channel.level = 6;
+    channel.SetLevel(6);
     Write("no path\n");
     EXPECT_EQ(channel.file, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(ListDirectory(dir.path()).empty()) << "no file is created without a path";
 
     channel.SetPrintOptions((dir / "net").c_str(), 0);
-    channel.level = 0;
+    channel.SetLevel(0);
     Write("threshold 0\n");
     EXPECT_TRUE(ListDirectory(dir.path()).empty()) << "no file is created below the threshold";
 
-    channel.level = 6;
+    channel.SetLevel(6);
     Write("pHandle:AAAAAAAAAAAAAAAA\n");
     Write("pHandle:BBBBBBBBBBBBBBBB\n");
     const auto lines = SplitLines(Current());

@@ -21,7 +21,7 @@ TEST(ChannelRegistry, BroadcastsReachExactlyTheChannelsThatExist) {
 
     LogChannel* with_path = registry.GetChannel("with-path");
     LogChannel* without_path = registry.GetChannel("without-path");
-    EXPECT_EQ(with_path->level.load(), 0) << "a broadcast before a channel exists reaches nothing";
+    EXPECT_EQ(with_path->Level(), 0) << "a broadcast before a channel exists reaches nothing";
     with_path->SetPrintOptions("with-path-stem", 0);
 
     registry.SetLogLevelAll(4);
@@ -29,17 +29,17 @@ TEST(ChannelRegistry, BroadcastsReachExactlyTheChannelsThatExist) {
     LogChannel* later = registry.GetChannel("later");
 
     for (LogChannel* channel : {with_path, without_path}) {
-        EXPECT_EQ(channel->level.load(), 4);
-        EXPECT_EQ(channel->concise.load(), 2);
+        EXPECT_EQ(channel->Level(), 4);
+        EXPECT_EQ(channel->ConciseMode(), 2);
     }
-    EXPECT_EQ(later->level.load(), 0);
-    EXPECT_EQ(later->concise.load(), 0);
+    EXPECT_EQ(later->Level(), 0);
+    EXPECT_EQ(later->ConciseMode(), 0);
 
     registry.SetLogLevelAll(-1);
     registry.EnableConciseModeAll(0);
     for (LogChannel* channel : {with_path, without_path, later}) {
-        EXPECT_EQ(channel->level.load(), -1);
-        EXPECT_EQ(channel->concise.load(), 0);
+        EXPECT_EQ(channel->Level(), -1);
+        EXPECT_EQ(channel->ConciseMode(), 0);
     }
     EXPECT_EQ(registry.ChannelCount(), 3u);
 }
@@ -56,14 +56,14 @@ TEST(ChannelRegistry, NamesAreMatchedByteForByte) {
 
     for (size_t i = 0; i < channels.size(); ++i) {
         ASSERT_NE(channels[i], nullptr);
-        channels[i]->level = static_cast<int32_t>(i + 1);
+        channels[i]->SetLevel(static_cast<int32_t>(i + 1));
         for (size_t j = 0; j < i; ++j) EXPECT_NE(channels[i], channels[j]) << i << " vs " << j;
     }
     // The same text in another buffer finds the same channel and its settings.
     for (size_t i = 0; i < channels.size(); ++i) {
         const std::string copy = names[i];
         EXPECT_EQ(registry.GetChannel(copy.c_str()), channels[i]) << "name #" << i;
-        EXPECT_EQ(registry.GetChannel(copy.c_str())->level.load(), static_cast<int32_t>(i + 1));
+        EXPECT_EQ(registry.GetChannel(copy.c_str())->Level(), static_cast<int32_t>(i + 1));
     }
     EXPECT_EQ(registry.ChannelCount(), std::size(names));
 }

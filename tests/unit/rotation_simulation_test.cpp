@@ -138,7 +138,7 @@ private:
         channel_.reset();
         channel_.reset(new TestChannel);
         channel_->SetPrintOptions((dir_ / "net").c_str(), kLimitKb);
-        channel_->level = 6;
+        channel_->SetLevel(6);
         ++restarts_;
     }
 

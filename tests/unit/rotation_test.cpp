@@ -91,7 +91,7 @@ TEST(Rotation, FirstPassMovesAFileFromAnEarlierRunAside) {
         if (c.current) WriteFile(dir / "net.log", "earlier run\n");
         channel.SetPrintOptions((dir / "net").c_str(), 0);
 
-        EXPECT_EQ(channel.RotateLogFiles(2024, 3, 5), 0);
+        channel.RotateLogFiles(2024, 3, 5);
         EXPECT_EQ(ListDirectory(dir.path()), Sorted(c.after)) << c.what;
         if (c.moved_to != nullptr) {
             EXPECT_EQ(ReadFile(dir / c.moved_to), "earlier run\n") << c.what;
@@ -215,7 +215,7 @@ TEST(Rotation, AnOpenFileBecomesABackupAndTheOldestMakesRoom) {
         WriteEntries(dir.path(), c.before);
         OpenWithContent(channel, dir / "net");
 
-        EXPECT_EQ(channel.RotateLogFiles(2024, 3, c.day), 0);
+        channel.RotateLogFiles(2024, 3, c.day);
         EXPECT_EQ(ListDirectory(dir.path()), Sorted(c.after)) << c.what;
         EXPECT_EQ(ReadFile(dir / c.new_backup), "current\n") << c.what;
         for (const Entry& entry : c.before) {
