@@ -23,10 +23,15 @@ trap 'rm -rf "$logs"' EXIT
 
 # Runs the tests of build folder $2 in a prefix of architecture $1. The
 # prefix is made before the tests start so that no test pays for its
-# creation; wineserver stays up until the end.
+# creation; wineserver stays up until the end. The server that wineboot
+# starts ends as soon as no Wine process is left (Debian starts it with
+# -p0), and a program starting just then fails ("wine client error:0:
+# recvmsg: Connection reset by peer"): it is waited for, and a persistent
+# one started in its place.
 run_suite() (
     taquil_wine_env "$1"
     WINEDEBUG=-all "$TAQUIL_WINE" wineboot -i >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
     wineserver -p >/dev/null 2>&1 || true
     status=0
     ctest --test-dir "$2" -j"$(nproc)" --output-on-failure >"$logs/$1" 2>&1 || status=$?
