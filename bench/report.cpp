@@ -156,9 +156,9 @@ void PrintGoals(const std::vector<Workload>& rows) {
     SyscallGoal(rows, "1", "system calls a written record, 1 GiB limit", "Taquil written, 1 GiB limit", 1);
     SyscallGoal(rows, "1", "system calls a filtered record", "Taquil filtered, name of 64", 0);
     SyscallGoal(rows, "1", "system calls a filtered record, name of 256", "Taquil filtered, name of 256", 0);
-    Goal(rows, "2", "written record / floor", written, floor, true, 0.9);
-    Goal(rows, "2", "spdlog mt / written record", "spdlog mt, flush per record", written, false, 2.5);
-    Goal(rows, "2", "spdlog st / written record", "spdlog st, flush per record", written, false, 2.5);
+    Goal(rows, "2", "written record / floor", written, floor, true, 0.8);
+    Goal(rows, "2", "spdlog mt / written record", "spdlog mt, flush per record", written, false, 3.0);
+    Goal(rows, "2", "spdlog st / written record", "spdlog st, flush per record", written, false, 3.0);
     for (const auto& [length, limit] : {std::pair<int, double>{64, 15}, {256, 25}}) {
         const std::string length_text = std::to_string(length);
         const Workload* filtered = Find(rows, "Taquil filtered, name of " + length_text);

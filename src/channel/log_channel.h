@@ -22,6 +22,9 @@ struct TestChannel;
 
 namespace Taquil {
 
+// Tries of a thread that finds channel_lock taken before it waits.
+constexpr DWORD kChannelLockSpinCount = 4000;
+
 // Where a record's line goes: WriteFile, or a test's stand-in for a full disk.
 using FileWriter = BOOL(WINAPI*)(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
                                  LPOVERLAPPED overlapped);
@@ -81,7 +84,10 @@ private:
     std::atomic<int32_t> level{0};
 
     RecursiveLock open_lock;
-    RecursiveLock channel_lock;
+    // Held for a record's whole write: a thread that finds it taken spins
+    // first, since the holder is usually about to leave, and handing the
+    // lock over through a wait in the kernel costs more than the write.
+    RecursiveLock channel_lock{kChannelLockSpinCount};
 
     // Everything below is guarded by channel_lock.
     HANDLE file = INVALID_HANDLE_VALUE;

@@ -10,7 +10,11 @@ namespace Taquil {
 
 class RecursiveLock {
 public:
-    RecursiveLock() noexcept { InitializeCriticalSection(&section_); }
+    // A thread that finds the lock taken tries again up to `spin_count`
+    // times before it waits in the kernel; on one processor it never spins.
+    explicit RecursiveLock(DWORD spin_count = 0) noexcept {
+        InitializeCriticalSectionAndSpinCount(&section_, spin_count);
+    }
     ~RecursiveLock() { DeleteCriticalSection(&section_); }
     RecursiveLock(const RecursiveLock&) = delete;
     RecursiveLock& operator=(const RecursiveLock&) = delete;
