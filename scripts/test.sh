@@ -1,18 +1,52 @@
 #!/bin/sh
-# Builds Taquil and its tests and runs the whole suite under Wine.
+# Builds Taquil and its tests for 32-bit and for x64 hosts and runs the whole
+# suite under Wine: the 32-bit build (build/) in the 32-bit prefix WINEPREFIX,
+# the x64 build (build-x64/) under 64-bit Wine in the 64-bit prefix
+# WINEPREFIX64 (see scripts/wine-env for the defaults). The two runs go side
+# by side; each one's output is printed when both have ended.
 set -eu
 cd "$(dirname "$0")/.."
-# The suite also needs clang's sanitizer and libFuzzer runtimes.
-scripts/install-deps.sh libclang-rt-14-dev
+# The suite also needs clang's sanitizer and libFuzzer runtimes, and the SDK
+# tests lnav and Go.
+scripts/install-deps.sh libclang-rt-14-dev lnav golang-go
 build=${TAQUIL_BUILD_DIR:-build}
+build64=${TAQUIL_BUILD_DIR_X64:-build-x64}
 cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=ON -DTAQUIL_BUILD_SDK=ON >/dev/null
+cmake -S . -B "$build64" -G Ninja -DTAQUIL_BUILD_TESTS=ON -DTAQUIL_BUILD_SDK=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-x86_64-w64-mingw32.cmake" >/dev/null
 cmake --build "$build"
-# One Wine prefix for the whole run, made before the tests start so that
-# no test pays for its creation; wineserver stays up until the end.
-export WINEPREFIX="${WINEPREFIX:-$HOME/.taquil-wine}"
-WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= wineboot -i >/dev/null 2>&1 || true
-wineserver -p >/dev/null 2>&1 || true
-status=0
-ctest --test-dir "$build" -j"$(nproc)" --output-on-failure || status=$?
-wineserver -k >/dev/null 2>&1 || true
-exit $status
+cmake --build "$build64"
+
+. scripts/wine-env
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
+# Runs the tests of build folder $2 in a prefix of architecture $1. The
+# prefix is made before the tests start so that no test pays for its
+# creation; wineserver stays up until the end. The server that wineboot
+# starts ends as soon as no Wine process is left (Debian starts it with
+# -p0), and a program starting just then fails ("wine client error:0:
+# recvmsg: Connection reset by peer"): it is waited for, and a persistent
+# one started in its place.
+run_suite() (
+    taquil_wine_env "$1"
+    WINEDEBUG=-all "$TAQUIL_WINE" wineboot -i >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    wineserver -p >/dev/null 2>&1 || true
+    status=0
+    ctest --test-dir "$2" -j"$(nproc)" --output-on-failure >"$logs/$1" 2>&1 || status=$?
+    wineserver -k >/dev/null 2>&1 || true
+    return $status
+)
+
+status32=0
+status64=0
+run_suite win32 "$build" & pid32=$!
+run_suite win64 "$build64" & pid64=$!
+wait $pid32 || status32=$?
+wait $pid64 || status64=$?
+echo "== 32-bit: $build =="
+cat "$logs/win32"
+echo "== x64: $build64 =="
+cat "$logs/win64"
+[ $status32 -eq 0 ] && [ $status64 -eq 0 ]

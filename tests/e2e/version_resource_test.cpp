@@ -1,4 +1,5 @@
-// The DLL carries a version resource with the version of taquil_version.h.
+// The DLL carries a version resource with the version of taquil_version.h
+// and the architecture it was built for.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -33,9 +34,14 @@ TEST(VersionResource, MatchesTheVersionHeader) {
     ASSERT_TRUE(VerQueryValueA(data.data(), "\\StringFileInfo\\040904B0\\FileVersion",
                                reinterpret_cast<void**>(const_cast<char**>(&text)), &length));
     EXPECT_STREQ(text, TAQUIL_VERSION_STRING);
+    // The two builds share the file name: the description tells them apart.
     ASSERT_TRUE(VerQueryValueA(data.data(), "\\StringFileInfo\\040904B0\\FileDescription",
                                reinterpret_cast<void**>(const_cast<char**>(&text)), &length));
-    EXPECT_STRNE(text, "");
+#ifdef _WIN64
+    EXPECT_STREQ(text, "Taquil logging library (x64)");
+#else
+    EXPECT_STREQ(text, "Taquil logging library (x86)");
+#endif
 }
 
 }  // namespace

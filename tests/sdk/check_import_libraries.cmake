@@ -1,12 +1,22 @@
-# cmake -DSDK=<folder> -DLLVM_READOBJ=<tool> -DLLVM_NM=<tool> -P check_import_libraries.cmake
+# cmake -DSDK=<folder> -DLLVM_READOBJ=<tool> -DLLVM_NM=<tool> -DARCH=x86|x64 -P check_import_libraries.cmake
 # Both import libraries must import from Taquil.dll exactly the functions
-# of the SDK's Taquil.def, each under its decorated stdcall symbol, and
-# the MSVC one must ask the DLL for the undecorated name.
+# of the SDK's Taquil.def, each under its symbol (x86: decorated stdcall,
+# _TAQUIL_LogInfo@20; x64: the plain name), and the MSVC one must ask the
+# DLL for the plain name.
 
-file(STRINGS ${SDK}/lib/Taquil.def def_lines REGEX "^ +TAQUIL_[A-Za-z]+@[0-9]+ +@[0-9]+")
+if(ARCH STREQUAL x64)
+    set(name_pattern "TAQUIL_[A-Za-z]+")
+    set(c_prefix "")
+    set(name_type "name")
+else()
+    set(name_pattern "TAQUIL_[A-Za-z]+@[0-9]+")
+    set(c_prefix "_")
+    set(name_type "undecorate")
+endif()
+file(STRINGS ${SDK}/lib/Taquil.def def_lines REGEX "^ +${name_pattern} +@[0-9]+")
 set(exports "")
 foreach(line IN LISTS def_lines)
-    string(REGEX MATCH "TAQUIL_[A-Za-z]+@[0-9]+" decorated "${line}")
+    string(REGEX MATCH "${name_pattern}" decorated "${line}")
     list(APPEND exports ${decorated})
 endforeach()
 list(LENGTH exports count)
@@ -29,10 +39,11 @@ string(REGEX MATCHALL "File: [^\n]*\nFormat: COFF-import-file[^\n]*\nType: [^\n]
        members "${readobj}")
 set(imported "")
 foreach(member IN LISTS members)
-    string(REGEX MATCH "Symbol: __imp__([^\n]*)" symbol "${member}")
+    string(REGEX MATCH "Symbol: __imp_${c_prefix}([^\n]*)" symbol "${member}")
     set(name ${CMAKE_MATCH_1})
     list(APPEND imported ${name})
-    foreach(expected "File: Taquil.dll\n" "Type: code\n" "Name type: undecorate\n" "Symbol: _${name}")
+    foreach(expected "File: Taquil.dll\n" "Type: code\n" "Name type: ${name_type}\n"
+                     "Symbol: ${c_prefix}${name}")
         string(FIND "${member}" "${expected}" at)
         if(at EQUAL -1)
             message(FATAL_ERROR "Taquil.lib member of ${name} lacks '${expected}':\n${member}")
@@ -48,8 +59,8 @@ endif()
 # libTaquil.dll.a: each import symbol defined, the DLL named once.
 run(nm ${LLVM_NM} --defined-only ${SDK}/lib/libTaquil.dll.a)
 foreach(name IN LISTS exports)
-    if(NOT nm MATCHES " I __imp__${name}\n")
-        message(FATAL_ERROR "libTaquil.dll.a defines no __imp__${name}:\n${nm}")
+    if(NOT nm MATCHES " I __imp_${c_prefix}${name}\n")
+        message(FATAL_ERROR "libTaquil.dll.a defines no __imp_${c_prefix}${name}:\n${nm}")
     endif()
 endforeach()
 file(READ ${SDK}/lib/libTaquil.dll.a archive HEX)

@@ -1,13 +1,21 @@
-# cmake -DSDK=<folder> -DWORK=<folder> -DVERSION=<x.y.z> -P find_package_test.cmake
+# cmake -DSDK=<folder> -DWORK=<folder> -DVERSION=<x.y.z> -DARCH=x86|x64 -P find_package_test.cmake
 # The package from an SDK moved to another folder, as an unpacked zip is:
 # found by CMAKE_PREFIX_PATH at a compatible version with a complete
-# Taquil::Taquil, refused at another major version and by 64-bit projects.
+# Taquil::Taquil, by projects of its pointer size; refused at another major
+# version and by projects of the other pointer size.
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${SDK}/ DESTINATION ${WORK}/moved/Taquil)
 set(moved ${WORK}/moved/Taquil)
 
 string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 math(EXPR next_major "${major} + 1")
+if(ARCH STREQUAL x64)
+    set(own 8)
+    set(other 4)
+else()
+    set(own 4)
+    set(other 8)
+endif()
 
 # Each case: name | arguments, separated by commas | what configure prints.
 set(cases
@@ -15,7 +23,8 @@ set(cases
     "no version|-DWANTED_VERSION=|Taquil ${VERSION} found"
     "older minor of the same major|-DWANTED_VERSION=${major}.0|Taquil ${VERSION} found"
     "next major|-DWANTED_VERSION=${next_major}.0|Taquil not found"
-    "64-bit project|-DWANTED_VERSION=${VERSION},-DCMAKE_SIZEOF_VOID_P=8|Taquil not found")
+    "project of its pointer size|-DWANTED_VERSION=${VERSION},-DCMAKE_SIZEOF_VOID_P=${own}|Taquil ${VERSION} found"
+    "project of the other pointer size|-DWANTED_VERSION=${VERSION},-DCMAKE_SIZEOF_VOID_P=${other}|Taquil not found")
 
 set(failures "")
 set(n 0)

@@ -15,7 +15,7 @@ cd "$work"
 "$@"
 cp "$sdk/bin/Taquil.dll" .
 status=0
-"$tests/../../scripts/wine-run" ./client.exe || status=$?
+"$tests/run_host.sh" ./client.exe || status=$?
 [ "$status" -eq 0 ] || echo "client.exe exited with $status"
 "$tests/check_log.sh" logs/client.log "$expected" || status=1
 exit $status

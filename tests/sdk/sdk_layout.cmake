@@ -1,14 +1,25 @@
 # The files of the SDK, relative to its folder: nothing missing, nothing more.
 set(TAQUIL_SDK_FILES
+    CHANGES.md
+    LICENSE
+    README.md
     bin/Taquil.dll
+    bin/Taquil.dll.debug
     doc/sdk.md
+    examples/CMakeLists.txt
+    examples/example_host.c
+    examples/kernel32.def
+    examples/msvc_host.c
     include/taquil.h
     include/taquil_version.h
     lib/Taquil.def
     lib/Taquil.lib
     lib/cmake/Taquil/TaquilConfig.cmake
     lib/cmake/Taquil/TaquilConfigVersion.cmake
-    lib/libTaquil.dll.a)
+    lib/libTaquil.dll.a
+    lib/pkgconfig/taquil.pc
+    share/lnav/taquil.json
+    share/taquil-files.sh)
 
 # Fails unless `folder` holds exactly TAQUIL_SDK_FILES.
 function(taquil_check_sdk_layout folder)

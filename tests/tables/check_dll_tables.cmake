@@ -1,7 +1,9 @@
-# cmake -DDLL=<Taquil.dll> -DDEF=<taquil.def> -DLLVM_READOBJ=<tool> -P check_dll_tables.cmake
-# The DLL's export table is the module-definition file's: the same names,
-# undecorated, at the same ordinals, and nothing else. Its imports are
-# KERNEL32.dll and msvcrt.dll alone, so that it loads on any Windows.
+# cmake -DDLL=<Taquil.dll> -DDEF=<taquil.def> -DARCH=x86|x64 -DLLVM_READOBJ=<tool>
+#       -P check_dll_tables.cmake
+# The DLL is built for ARCH. Its export table is the module-definition
+# file's: the same names, undecorated, at the same ordinals, and nothing
+# else. Its imports are KERNEL32.dll and msvcrt.dll alone, so that it loads
+# on any Windows.
 
 function(run out)
     execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE result)
@@ -10,6 +12,17 @@ function(run out)
     endif()
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
+
+run(headers ${LLVM_READOBJ} --file-headers ${DLL})
+if(ARCH STREQUAL x64)
+    set(machine IMAGE_FILE_MACHINE_AMD64)
+else()
+    set(machine IMAGE_FILE_MACHINE_I386)
+endif()
+if(NOT headers MATCHES "Machine: ${machine} ")
+    string(REGEX MATCH "Machine: [^\n]*" found "${headers}")
+    message(FATAL_ERROR "Taquil.dll for ${ARCH}: ${found}, expected ${machine}")
+endif()
 
 # "Name@Ordinal" for every export the .def lists, stdcall decoration removed.
 file(STRINGS ${DEF} def_lines REGEX "^ +TAQUIL_[A-Za-z]+(@[0-9]+)? +@[0-9]+")
@@ -54,4 +67,4 @@ list(SORT modules)
 if(NOT modules STREQUAL "kernel32.dll;msvcrt.dll")
     message(FATAL_ERROR "Taquil.dll imports from ${modules}; only KERNEL32.dll and msvcrt.dll are allowed")
 endif()
-message(STATUS "Taquil.dll: ${count} exports as in ${DEF}; imports ${modules}")
+message(STATUS "Taquil.dll (${machine}): ${count} exports as in ${DEF}; imports ${modules}")
