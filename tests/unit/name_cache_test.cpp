@@ -14,16 +14,12 @@
 
 #include "api/channel_registry.h"
 #include "api/name_cache.h"
+#include "support/test_names.h"
 
 namespace Taquil {
 namespace {
 
-std::string NameOf(size_t length, char last) {
-    std::string name;
-    for (size_t i = 0; i < length; ++i) name += static_cast<char>('a' + (i * 7) % 26);
-    if (length > 0) name.back() = last;
-    return name;
-}
+using TaquilTest::NameOf;
 
 // Names that share long prefixes: each is a prefix of the next, or differs
 // from its neighbour in the last byte only.
