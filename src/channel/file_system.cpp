@@ -102,6 +102,14 @@ bool DeleteOneFile(const char* path) {
     return ToWidePath(path, wide) && DeleteFileW(wide);
 }
 
+bool GetLastWriteTime(const char* path, FILETIME& written) {
+    WidePath wide;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!ToWidePath(path, wide) || !GetFileAttributesExW(wide, GetFileExInfoStandard, &data)) return false;
+    written = data.ftLastWriteTime;
+    return true;
+}
+
 DirectorySearch::DirectorySearch(const char* pattern) {
     WidePath wide;
     if (!ToWidePath(pattern, wide)) return;

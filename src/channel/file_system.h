@@ -49,6 +49,10 @@ bool RenameReplacing(const char* from, const char* to);
 
 bool DeleteOneFile(const char* path);
 
+// The last-write time of a file, asked by its name: a log file's own
+// handle, opened for writing only, may not read its attributes.
+bool GetLastWriteTime(const char* path, FILETIME& written);
+
 // One entry that a directory search found.
 struct FoundEntry {
     char name[kEntryNameSize];  // bare name, in the ANSI code page

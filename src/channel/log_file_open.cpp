@@ -38,11 +38,11 @@ OpenedFile OpenForAppend(const char* name) {
 }
 
 // Whether the file was last written on a local date before the given one.
-bool LastWrittenBefore(HANDLE handle, int32_t year, int32_t month, int32_t day) {
+bool LastWrittenBefore(const char* name, int32_t year, int32_t month, int32_t day) {
     FILETIME written;
     FILETIME local;
     SYSTEMTIME date;
-    if (!GetFileTime(handle, nullptr, nullptr, &written) || !FileTimeToLocalFileTime(&written, &local) ||
+    if (!GetLastWriteTime(name, written) || !FileTimeToLocalFileTime(&written, &local) ||
         !FileTimeToSystemTime(&local, &date)) {
         return false;
     }
@@ -84,8 +84,10 @@ void LogChannel::OpenLogFile(int32_t year, int32_t month, int32_t day) {
     // again) becomes a backup first, as it does at a change of day while it
     // is open; else a host that sets its options each day before its first
     // record would append to the same file for ever.
+    NameBuffer name = {};
+    BuildCurrentName(name, base_path);
     if (opened.handle != INVALID_HANDLE_VALUE && max_file_bytes == 0 && opened.size > 0 &&
-        LastWrittenBefore(opened.handle, year, month, day)) {
+        LastWrittenBefore(name, year, month, day)) {
         file = opened.handle;
         RotateLogFiles(year, month, day);
         opened = OpenWithFallbacks(base_path, configured_path, fallback_index);
