@@ -23,8 +23,12 @@ void BuildBackupName(NameBuffer& out, const char* base_path, int32_t year, int32
 
 void BuildDirectoryPrefix(NameBuffer& out, const char* base_path) {
     std::snprintf(out, sizeof out, "%s", base_path);
-    size_t end = std::strlen(out);
-    while (end > 0 && !IsPathSeparator(out[end - 1])) --end;
+    // Forward, character by character: read backwards, the second byte of a
+    // two-byte character cannot be told from a backslash.
+    size_t end = 0;
+    for (const char* p = out; *p != '\0'; p = NextPathChar(p)) {
+        if (IsPathSeparator(*p)) end = static_cast<size_t>(p - out) + 1;
+    }
     out[end] = '\0';
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "channel/path_root.h"
+
 namespace Taquil {
 
 namespace {
@@ -62,6 +64,12 @@ bool ToWidePath(const char* path, WidePath& out) {
         std::memcpy(out, kLongPrefix, kLongPrefixLength * sizeof(wchar_t));
     }
     return true;
+}
+
+void LoadAnsiLeadBytes() {
+    LeadBytes bytes;
+    for (int b = 0x80; b <= 0xFF; ++b) bytes.lead[b] = IsDBCSLeadByte(static_cast<BYTE>(b)) != 0;
+    SetLeadBytes(bytes);
 }
 
 bool PathExists(const char* path) {

@@ -28,6 +28,10 @@ constexpr size_t kEntryNameSize = 2 * MAX_PATH;
 // error set, when it cannot be converted or does not fit.
 bool ToWidePath(const char* path, WidePath& out);
 
+// Tells the path scanning which bytes lead two-byte characters in the ANSI
+// code page; called once when the library loads.
+void LoadAnsiLeadBytes();
+
 // A file or directory of that name exists.
 bool PathExists(const char* path);
 

@@ -15,7 +15,7 @@ const char* LevelName(int32_t severity) {
 const char* SourceBaseName(const char* path) {
     if (path == nullptr) return "";
     const char* base = path;
-    for (const char* p = path; *p != '\0'; ++p) {
+    for (const char* p = path; *p != '\0'; p = NextPathChar(p)) {
         if (IsPathSeparator(*p)) base = p + 1;
     }
     return base;

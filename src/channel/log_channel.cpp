@@ -37,7 +37,10 @@ bool LogChannel::CreateDirectories(const char* path) {
     const size_t length = std::strlen(prefix);
     // The drive, share or device the path starts from is never created.
     const size_t root = PathRootLength(prefix);
-    for (size_t i = root > 1 ? root : 1; i < length; ++i) {
+    // After the root, or else after the first character, which is never a
+    // cut point.
+    size_t i = root > 1 ? root : static_cast<size_t>(NextPathChar(prefix) - prefix);
+    for (; i < length; i = static_cast<size_t>(NextPathChar(prefix + i) - prefix)) {
         const char separator = prefix[i];
         if (!IsPathSeparator(separator)) continue;
         prefix[i] = '\0';

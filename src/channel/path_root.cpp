@@ -4,6 +4,8 @@ namespace Taquil {
 
 namespace {
 
+LeadBytes g_lead_bytes;
+
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool IsUpper(char c, char upper) { return c == upper || c == upper - 'A' + 'a'; }
@@ -11,7 +13,9 @@ bool IsUpper(char c, char upper) { return c == upper || c == upper - 'A' + 'a'; 
 // The length of the component at `text` and of the separator after it.
 size_t ComponentLength(const char* text) {
     size_t length = 0;
-    while (text[length] != '\0' && !IsPathSeparator(text[length])) ++length;
+    while (text[length] != '\0' && !IsPathSeparator(text[length])) {
+        length = static_cast<size_t>(NextPathChar(text + length) - text);
+    }
     return IsPathSeparator(text[length]) ? length + 1 : length;
 }
 
@@ -29,6 +33,12 @@ size_t ShareLength(const char* text) {
 }
 
 }  // namespace
+
+void SetLeadBytes(const LeadBytes& bytes) { g_lead_bytes = bytes; }
+
+const char* NextPathChar(const char* text) {
+    return g_lead_bytes.lead[static_cast<unsigned char>(text[0])] && text[1] != '\0' ? text + 2 : text + 1;
+}
 
 size_t PathRootLength(const char* path) {
     if (IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {

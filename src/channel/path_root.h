@@ -10,6 +10,21 @@ namespace Taquil {
 // Backslash and forward slash both separate the components of a path.
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The lead bytes of the ANSI code page's two-byte characters (code pages
+// 932, 936, 949, 950), whose second byte may be a backslash: "ソ" is 83 5C in
+// 932. None in UTF-8 and the one-byte code pages. Set once by the platform
+// side when the library loads; every flag clear until then.
+struct LeadBytes {
+    bool lead[256] = {};
+};
+void SetLeadBytes(const LeadBytes& bytes);
+
+// The character after the one at `text`, which is not the NUL: two bytes
+// on from a lead byte that a second byte follows, else one. Paths are
+// scanned this way, so that the second byte of a character never counts as
+// a separator.
+const char* NextPathChar(const char* text);
+
 // The length of the root at the start of `path`, with the separator that
 // ends it; backslash and forward slash both separate:
 //   "C:\logs" 3, "C:logs" 2, "\logs" 1, "logs" 0,

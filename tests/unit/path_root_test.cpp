@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "channel/file_names.h"
+#include "channel/line_format.h"
+
 #include <string>
 
 namespace Taquil {
@@ -43,6 +46,43 @@ TEST(PathRoot, EachFormOfPathSplitsAtItsRoot) {
     for (const Case& c : cases) {
         EXPECT_EQ(std::string(c.path, PathRootLength(c.path)), c.root) << c.path;
     }
+}
+
+// In code page 932 (Japanese) the second byte of "ソ" (83 5C) or "表"
+// (95 5C) is a backslash. With the code page's lead bytes, paths are cut
+// at their real separators only: the rotation's folder and stem, the
+// source's base name, a share's root.
+class ShiftJisPaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Shift JIS: 81 to 9F and E0 to FC lead two-byte characters.
+        LeadBytes bytes;
+        for (int b = 0; b < 256; ++b) bytes.lead[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        SetLeadBytes(bytes);
+    }
+    void TearDown() override { SetLeadBytes(LeadBytes{}); }
+};
+
+TEST_F(ShiftJisPaths, AreCutAtTheirSeparatorsOnly) {
+    const std::string so = "\x83\x5C";           // ソ
+    const std::string software = so + "\x83\x74\x83\x67";  // ソフト
+    const std::string display = "\x95\x5C\x8E\xA6";  // 表示
+    struct Case { std::string base; std::string prefix; };
+    const Case cases[] = {
+        {"C:\\logs\\" + display, "C:\\logs\\"},
+        {"C:\\" + software + "\\net", "C:\\" + software + "\\"},
+        {software + "/" + display, software + "/"},
+        {display, ""},
+    };
+    for (const Case& c : cases) {
+        NameBuffer prefix;
+        BuildDirectoryPrefix(prefix, c.base.c_str());
+        EXPECT_EQ(std::string(prefix), c.prefix) << c.base;
+    }
+    EXPECT_EQ(std::string(SourceBaseName(("src\\" + so + ".cpp").c_str())), so + ".cpp");
+    EXPECT_EQ(PathRootLength(("\\\\srv\\" + so + "\\logs").c_str()), 9u);
+    // A lead byte at the very end has no second byte to take.
+    EXPECT_EQ(std::string(SourceBaseName("a\\\x83")), "\x83");
 }
 
 }  // namespace
