@@ -56,9 +56,10 @@ bool LogChannel::PassesConciseFilter(const char* message) {
     return Taquil::PassesConciseFilter(concise_state, message);
 }
 
-void LogChannel::CloseFileIfIdle() {
+bool LogChannel::CloseFileIfIdle() {
     std::unique_lock<RecursiveLock> lock(channel_lock, std::try_to_lock);
     if (lock.owns_lock()) CloseFile();
+    return lock.owns_lock();
 }
 
 void LogChannel::CloseFile() {

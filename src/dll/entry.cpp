@@ -13,15 +13,20 @@ Taquil::ConfigWatcher watcher;
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     // Before any call can scan a path: which bytes of the ANSI code page
     // lead two-byte characters.
     if (reason == DLL_PROCESS_ATTACH) Taquil::LoadAnsiLeadBytes();
-    // The channels outlive the detach, for a host DLL that logs from its own
-    // detach after ours; only their files are closed, and a record written
-    // after this opens its file again.
+    // At process exit (`reserved` set) the channels outlive the detach, for
+    // a host DLL that logs from its own detach after ours; only their files
+    // are closed, and a record written after this opens its file again. An
+    // unload by FreeLibrary takes them with it: nothing can call in after.
     if (reason == DLL_PROCESS_DETACH) {
-        if (Taquil::ChannelRegistry* registry = Taquil::ChannelRegistry::Created()) registry->CloseFiles();
+        if (reserved == nullptr) {
+            Taquil::ChannelRegistry::Destroy();
+        } else if (Taquil::ChannelRegistry* registry = Taquil::ChannelRegistry::Created()) {
+            registry->CloseFiles();
+        }
     }
     return TRUE;
 }
