@@ -53,26 +53,71 @@ struct BoundedWriter {
     }
 };
 
+// "[YYYY-MM-DDTHH:MM:SS:mmm " as PutNumber would write it, for the usual
+// case of every field within its width; straight-line code, which costs
+// least right after the previous record's WriteFile has left the branch
+// predictors cold.
+constexpr size_t kStampLength = 25;
+
+bool StampFitsWidths(const LocalTime& t) {
+    return static_cast<uint32_t>(t.year) <= 9999 && static_cast<uint32_t>(t.month) <= 99 &&
+           static_cast<uint32_t>(t.day) <= 99 && static_cast<uint32_t>(t.hour) <= 99 &&
+           static_cast<uint32_t>(t.minute) <= 99 && static_cast<uint32_t>(t.second) <= 99 &&
+           static_cast<uint32_t>(t.millisecond) <= 999;
+}
+
+void PutTwoDigits(char* out, uint32_t value) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+}
+
+void PutStamp(char* out, const LocalTime& t) {
+    const uint32_t year = static_cast<uint32_t>(t.year);
+    const uint32_t millisecond = static_cast<uint32_t>(t.millisecond);
+    out[0] = '[';
+    PutTwoDigits(out + 1, year / 100);
+    PutTwoDigits(out + 3, year % 100);
+    out[5] = '-';
+    PutTwoDigits(out + 6, static_cast<uint32_t>(t.month));
+    out[8] = '-';
+    PutTwoDigits(out + 9, static_cast<uint32_t>(t.day));
+    out[11] = 'T';
+    PutTwoDigits(out + 12, static_cast<uint32_t>(t.hour));
+    out[14] = ':';
+    PutTwoDigits(out + 15, static_cast<uint32_t>(t.minute));
+    out[17] = ':';
+    PutTwoDigits(out + 18, static_cast<uint32_t>(t.second));
+    out[20] = ':';
+    out[21] = static_cast<char>('0' + millisecond / 100);
+    PutTwoDigits(out + 22, millisecond % 100);
+    out[24] = ' ';
+}
+
 }  // namespace
 
 size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t severity,
                     const char* name, const char* source_base, int32_t line) {
     BoundedWriter w{out, capacity};
-    w.Put('[');
-    w.PutNumber(time.year, 4);
-    w.Put('-');
-    w.PutNumber(time.month, 2);
-    w.Put('-');
-    w.PutNumber(time.day, 2);
-    w.Put('T');
-    w.PutNumber(time.hour, 2);
-    w.Put(':');
-    w.PutNumber(time.minute, 2);
-    w.Put(':');
-    w.PutNumber(time.second, 2);
-    w.Put(':');
-    w.PutNumber(time.millisecond, 3);
-    w.Put(' ');
+    if (capacity >= kStampLength && StampFitsWidths(time)) {
+        PutStamp(out, time);
+        w.used = kStampLength;
+    } else {
+        w.Put('[');
+        w.PutNumber(time.year, 4);
+        w.Put('-');
+        w.PutNumber(time.month, 2);
+        w.Put('-');
+        w.PutNumber(time.day, 2);
+        w.Put('T');
+        w.PutNumber(time.hour, 2);
+        w.Put(':');
+        w.PutNumber(time.minute, 2);
+        w.Put(':');
+        w.PutNumber(time.second, 2);
+        w.Put(':');
+        w.PutNumber(time.millisecond, 3);
+        w.Put(' ');
+    }
     w.Put(LevelName(severity));
     w.Put(' ');
     w.Put(name != nullptr ? name : "");
