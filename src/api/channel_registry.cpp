@@ -35,18 +35,6 @@ ChannelRegistry* ChannelRegistry::Created() {
     return g_registry.load(std::memory_order_acquire);
 }
 
-void ChannelRegistry::Destroy() {
-    ChannelRegistry* registry = g_registry.exchange(nullptr, std::memory_order_acq_rel);
-    if (registry == nullptr) return;
-    if (registry->tables_) {
-        for (size_t i = 0; i <= registry->tables_->mask; ++i) {
-            Entry* entry = registry->tables_->slots[i].load(std::memory_order_relaxed);
-            if (entry != nullptr && entry->named.channel->CloseFileIfIdle()) delete entry->named.channel;
-        }
-    }
-    registry->~ChannelRegistry();
-}
-
 // The length and hash of a name. The hash takes four bytes a step: a name
 // is looked up at every Log call, and a byte-by-byte hash of a long name
 // costs more than the rest of the lookup. Only the name's own bytes are read.

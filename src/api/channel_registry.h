@@ -22,12 +22,6 @@ public:
     // The registry when Instance() has made it, else null.
     static ChannelRegistry* Created();
 
-    // Frees the registry and its channels, closing their files, when the
-    // library is unloaded by FreeLibrary: no call can come in after that,
-    // and a host that loads the library for each job gets the memory back.
-    // A channel whose lock is held (a thread still inside a record) stays.
-    static void Destroy();
-
     // The channel for `name` (not null), created with default settings when
     // the name is new; null when memory for it cannot be had, and then the
     // registry is as it was. Names are compared byte for byte. Inline, so

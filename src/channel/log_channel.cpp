@@ -56,10 +56,9 @@ bool LogChannel::PassesConciseFilter(const char* message) {
     return Taquil::PassesConciseFilter(concise_state, message);
 }
 
-bool LogChannel::CloseFileIfIdle() {
+void LogChannel::CloseFileIfIdle() {
     std::unique_lock<RecursiveLock> lock(channel_lock, std::try_to_lock);
     if (lock.owns_lock()) CloseFile();
-    return lock.owns_lock();
 }
 
 void LogChannel::CloseFile() {

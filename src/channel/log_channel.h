@@ -54,8 +54,8 @@ public:
 
     // Closes the file unless a record is being written on another thread
     // (its lock is held, perhaps by a thread ended at process exit); the
-    // next record opens it again. False when the lock was held.
-    bool CloseFileIfIdle();
+    // next record opens it again.
+    void CloseFileIfIdle();
 
 private:
     // The tests' view of the state below (tests/support/test_channel.h).

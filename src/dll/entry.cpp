@@ -13,20 +13,15 @@ Taquil::ConfigWatcher watcher;
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     // Before any call can scan a path: which bytes of the ANSI code page
     // lead two-byte characters.
     if (reason == DLL_PROCESS_ATTACH) Taquil::LoadAnsiLeadBytes();
-    // At process exit (`reserved` set) the channels outlive the detach, for
-    // a host DLL that logs from its own detach after ours; only their files
-    // are closed, and a record written after this opens its file again. An
-    // unload by FreeLibrary takes them with it: nothing can call in after.
+    // The channels outlive the detach, for a host DLL that logs from its own
+    // detach after ours; only their files are closed, and a record written
+    // after this opens its file again.
     if (reason == DLL_PROCESS_DETACH) {
-        if (reserved == nullptr) {
-            Taquil::ChannelRegistry::Destroy();
-        } else if (Taquil::ChannelRegistry* registry = Taquil::ChannelRegistry::Created()) {
-            registry->CloseFiles();
-        }
+        if (Taquil::ChannelRegistry* registry = Taquil::ChannelRegistry::Created()) registry->CloseFiles();
     }
     return TRUE;
 }

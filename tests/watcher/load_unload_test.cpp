@@ -3,9 +3,6 @@
 // hang, and its heap, C library and profile reader must work afterwards.
 #include <gtest/gtest.h>
 
-#include <windows.h>
-#include <psapi.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -122,55 +119,6 @@ TEST(LoadUnload, FreedRightAfterTheLoad) {
     DeleteFileA(ini.c_str());
     std::free(std::malloc(100));
     std::printf("load/unload at once: 50 rounds, 0 hangs, 0 crashes\n");
-}
-
-// The memory the process has committed.
-SIZE_T CommittedBytes() {
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof counters;
-    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return counters.PagefileUsage;
-}
-
-// How much more the process holds after `rounds` loads of the library, each
-// making `channels` channels, and a free that unloads it.
-SIZE_T GrowthOverLoads(int rounds, int channels, const TempDir& dir) {
-    const SIZE_T before = CommittedBytes();
-    for (int round = 0; round < rounds; ++round) {
-        {
-            TaquilDll dll;
-            EXPECT_TRUE(dll.ok()) << dll.error();
-            for (int c = 0; c < channels; ++c) {
-                const std::string name = "job" + std::to_string(c);
-                dll.SetPrintOptions(name.c_str(), (dir / name).c_str(), 0);
-            }
-        }
-        const DWORD start = GetTickCount();
-        while (LibraryIsLoaded() && GetTickCount() - start < 5000) Sleep(1);
-        EXPECT_FALSE(LibraryIsLoaded()) << "round " << round;
-    }
-    return CommittedBytes() - before;
-}
-
-// A host that loads the library for each job and frees it after (a plugin)
-// gets back the channels it made: an unloaded library's channels go with
-// it. Measured against the same loads without channels, which leave their
-// own cost (under Wine, the stack of the watcher's ended thread).
-TEST(LoadUnload, TheChannelsGoWithTheLibrary) {
-    constexpr int kRounds = 100;
-    constexpr int kChannels = 200;
-    // A channel that stayed behind held some 2.3 KiB: 45 MiB over the
-    // rounds. Less than a quarter of that is allowed for the heap's own
-    // growth (about 75 bytes a channel in the 32-bit build, 350 in x64).
-    constexpr SIZE_T kAllowedDifference = SIZE_T{kRounds} * kChannels * 600;
-    TempDir dir;
-    Watchdog watchdog(100000);
-    GrowthOverLoads(5, kChannels, dir);
-    const SIZE_T without = GrowthOverLoads(kRounds, 0, dir);
-    const SIZE_T with = GrowthOverLoads(kRounds, kChannels, dir);
-    EXPECT_LT(with, without + kAllowedDifference);
-    std::printf("load/unload: %d rounds grew the process by %lu KiB, with %d channels each by %lu KiB\n", kRounds,
-                static_cast<unsigned long>(without / 1024), kChannels, static_cast<unsigned long>(with / 1024));
 }
 
 }  // namespace
