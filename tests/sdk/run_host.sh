@@ -11,6 +11,7 @@
 # logs/ folder.
 runner=${TAQUIL_WINE_RUN:-$(dirname "$0")/../../scripts/wine-run}
 rc=0
+export TAQUIL_WINE_RETRY=0
 "$runner" "$@" || rc=$?
 case $rc in
     137|139)
