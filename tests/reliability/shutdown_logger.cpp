@@ -14,6 +14,9 @@
 namespace {
 
 TaquilTest::TaquilDll* g_dll = nullptr;
+// Set by the first thread that starts in the process after this DLL's load:
+// Taquil's watcher thread.
+HANDLE g_thread_started = nullptr;
 char g_channel[64];
 char g_path[MAX_PATH];
 
@@ -44,10 +47,17 @@ extern "C" __declspec(dllexport) int StartLogging(const char* channel, const cha
     std::snprintf(g_path, sizeof g_path, "%s", path);
     g_dll->SetPrintOptions(g_channel, g_path, 0);
     g_dll->SetLogLevel(g_channel, 6);
+    // The host ends as soon as this returns. Wine 8's loader can die of a
+    // signal when a process ends while one of its threads is still starting,
+    // and then no detach runs at all: wait until Taquil's watcher thread has
+    // started.
+    if (WaitForSingleObject(g_thread_started, 10000) != WAIT_OBJECT_0) return 2;
     return g_dll->Write(4, g_channel, "shutdown_logger.cpp", 1, "before the exit\n");
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_ATTACH) g_thread_started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (reason == DLL_THREAD_ATTACH) SetEvent(g_thread_started);
     // A non-null `reserved` at detach: the process is ending.
     if (reason == DLL_PROCESS_DETACH && reserved != nullptr && g_dll != nullptr && g_dll->ok()) LogFromTheDetach();
     return TRUE;
