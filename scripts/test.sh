@@ -27,11 +27,14 @@ trap 'rm -rf "$logs"' EXIT
 # starts ends as soon as no Wine process is left (Debian starts it with
 # -p0), and a program starting just then fails ("wine client error:0:
 # recvmsg: Connection reset by peer"): it is waited for, and a persistent
-# one started in its place.
+# one started in its place. A server left running in the prefix (an earlier
+# run that was stopped, a persistent one started by hand) would never end:
+# it is stopped first, and the wait is bounded.
 run_suite() (
     taquil_wine_env "$1"
+    wineserver -k >/dev/null 2>&1 || true
     WINEDEBUG=-all "$TAQUIL_WINE" wineboot -i >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
+    timeout 60 wineserver -w >/dev/null 2>&1 || true
     wineserver -p >/dev/null 2>&1 || true
     status=0
     ctest --test-dir "$2" -j"$(nproc)" --output-on-failure >"$logs/$1" 2>&1 || status=$?
