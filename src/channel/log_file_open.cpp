@@ -37,8 +37,11 @@ OpenedFile OpenForAppend(const char* name) {
     return {handle, static_cast<uint64_t>(end.QuadPart), ERROR_SUCCESS};
 }
 
-// Whether the file was last written on a local date before the given one.
-bool LastWrittenBefore(const char* name, int32_t year, int32_t month, int32_t day) {
+// Whether "<base_path>.log" was last written on a local date before the
+// given one.
+bool LastWrittenBefore(const char* base_path, int32_t year, int32_t month, int32_t day) {
+    NameBuffer name = {};
+    BuildCurrentName(name, base_path);
     FILETIME written;
     FILETIME local;
     SYSTEMTIME date;
@@ -84,10 +87,8 @@ void LogChannel::OpenLogFile(int32_t year, int32_t month, int32_t day) {
     // again) becomes a backup first, as it does at a change of day while it
     // is open; else a host that sets its options each day before its first
     // record would append to the same file for ever.
-    NameBuffer name = {};
-    BuildCurrentName(name, base_path);
     if (opened.handle != INVALID_HANDLE_VALUE && max_file_bytes == 0 && opened.size > 0 &&
-        LastWrittenBefore(name, year, month, day)) {
+        LastWrittenBefore(base_path, year, month, day)) {
         file = opened.handle;
         RotateLogFiles(year, month, day);
         opened = OpenWithFallbacks(base_path, configured_path, fallback_index);

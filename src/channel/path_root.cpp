@@ -36,7 +36,7 @@ size_t ShareLength(const char* text) {
 
 void SetLeadBytes(const LeadBytes& bytes) { g_lead_bytes = bytes; }
 
-const char* NextPathChar(const char* text) {
+const char* NextPathCharAfterHighByte(const char* text) {
     return g_lead_bytes.lead[static_cast<unsigned char>(text[0])] && text[1] != '\0' ? text + 2 : text + 1;
 }
 

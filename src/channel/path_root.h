@@ -9,6 +9,7 @@ namespace Taquil {
 
 // Backslash and forward slash both separate the components of a path.
 inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The lead bytes of the ANSI code page's two-byte characters (code pages
 // 932, 936, 949, 950), whose second byte may be a backslash: "ソ" is 83 5C in
@@ -22,8 +23,12 @@ void SetLeadBytes(const LeadBytes& bytes);
 // The character after the one at `text`, which is not the NUL: two bytes
 // on from a lead byte that a second byte follows, else one. Paths are
 // scanned this way, so that the second byte of a character never counts as
-// a separator.
-const char* NextPathChar(const char* text);
+// a separator. No byte below 0x80 leads a character, so the common case
+// takes no call: the record writer scans the caller's source path.
+const char* NextPathCharAfterHighByte(const char* text);
+inline const char* NextPathChar(const char* text) {
+    return static_cast<unsigned char>(text[0]) < 0x80 ? text + 1 : NextPathCharAfterHighByte(text);
+}
 
 // The length of the root at the start of `path`, with the separator that
 // ends it; backslash and forward slash both separate:

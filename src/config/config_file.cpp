@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "channel/path_root.h"
 #include "config/ini_number.h"
 #include "taquil.h"
 
@@ -24,8 +25,6 @@ void BuildConfigPath(ConfigPath& path) {
     std::wcscpy(path, directory);
     std::wcscat(path, kConfigFileName);
 }
-
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The number in a key's value; a character outside ASCII is no digit.
 int32_t ReadNumber(const wchar_t* path, const wchar_t* key, bool& present) {
@@ -52,7 +51,7 @@ void GetHostDirectory(wchar_t (&directory)[kHostDirectorySize]) {
     }
     wchar_t* after_separator = directory;
     for (wchar_t* p = directory; *p != L'\0'; ++p) {
-        if (IsSeparator(*p)) after_separator = p + 1;
+        if (IsPathSeparator(*p)) after_separator = p + 1;
     }
     std::wmemset(after_separator, L'\0', static_cast<size_t>(directory + kHostDirectorySize - after_separator));
 }
