@@ -12,6 +12,10 @@ namespace Taquil {
 
 constexpr DWORD kWatchIntervalMs = 5000;
 
+// The loader lock's own functions, exported by ntdll.
+using LockLoaderLockFn = LONG(NTAPI*)(ULONG flags, ULONG* disposition, ULONG_PTR* cookie);
+using UnlockLoaderLockFn = LONG(NTAPI*)(ULONG flags, ULONG_PTR cookie);
+
 class ConfigWatcher {
 public:
     // Starts the thread of the first pass.
@@ -28,6 +32,8 @@ public:
     // An auto-reset event, set by a new watcher thread once it runs; its
     // creator holds the library until then.
     HANDLE started_event = nullptr;
+    LockLoaderLockFn lock_loader = nullptr;
+    UnlockLoaderLockFn unlock_loader = nullptr;
 };
 
 // The routine of a watcher thread; `parameter` is the ConfigWatcher.

@@ -101,14 +101,50 @@ TEST(LoadUnload, AHundredTimesWhileLoggingWithTheConfigurationFile) {
     std::printf("load/unload: %d rounds, %d records written, %d found, 0 hangs, 0 crashes\n", kRounds, written, found);
 }
 
+// The loader lock, taken and released through ntdll's own functions as a
+// host's DLL entry or a debugger would hold it.
+class LoaderLock {
+public:
+    LoaderLock() {
+        HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+        void* lock = reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrLockLoaderLock"));
+        void* unlock = reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrUnlockLoaderLock"));
+        lock_ = reinterpret_cast<LockFn>(lock);
+        unlock_ = reinterpret_cast<UnlockFn>(unlock);
+    }
+    bool ok() const { return lock_ != nullptr && unlock_ != nullptr; }
+    void Lock() {
+        ULONG disposition = 0;
+        lock_(0, &disposition, &cookie_);
+    }
+    // True when the lock was free and is now held.
+    bool TryLock() {
+        ULONG disposition = 0;
+        return lock_(kTryOnly, &disposition, &cookie_) >= 0 && disposition == kAcquired;
+    }
+    void Unlock() { unlock_(0, cookie_); }
+
+private:
+    using LockFn = LONG(NTAPI*)(ULONG, ULONG*, ULONG_PTR*);
+    using UnlockFn = LONG(NTAPI*)(ULONG, ULONG_PTR);
+    static constexpr ULONG kTryOnly = 2;
+    static constexpr ULONG kAcquired = 1;
+    LockFn lock_ = nullptr;
+    UnlockFn unlock_ = nullptr;
+    ULONG_PTR cookie_ = 0;
+};
+
 // Freed at once after the load: the watcher's first thread has not even
 // started. It holds the load's reference, so the library goes only once
-// that thread has run its pass.
+// that thread has run its pass. That unload then ends the sleeping thread
+// right after it started: it must be asleep, not on its way out through the
+// loader's locks.
 TEST(LoadUnload, FreedRightAfterTheLoad) {
+    const int kRounds = 300;
     const std::string ini = ExecutableDirectory() + "OrvaneConfig.ini";
     WriteFile(ini, "[DEBUG]\r\nloglevel=6\r\n");
     Watchdog watchdog(100000);
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         HMODULE module = LoadLibraryA("Taquil.dll");
         ASSERT_NE(module, nullptr);
         FreeLibrary(module);
@@ -118,7 +154,40 @@ TEST(LoadUnload, FreedRightAfterTheLoad) {
     }
     DeleteFileA(ini.c_str());
     std::free(std::malloc(100));
-    std::printf("load/unload at once: 50 rounds, 0 hangs, 0 crashes\n");
+    // No thread was ended while it waited for the loader lock.
+    LoaderLock loader;
+    ASSERT_TRUE(loader.ok());
+    ASSERT_TRUE(loader.TryLock());
+    loader.Unlock();
+    std::printf("load/unload at once: %d rounds, 0 hangs, 0 crashes\n", kRounds);
+}
+
+// The sleeping watcher thread wakes about 5 seconds after the load while the
+// host holds the loader lock, and the host frees the library before letting
+// go: the unload ends that thread. Ended while it waited for the lock, it
+// would leave the lock counting a waiter that never comes, and the lock
+// could never be taken by a try again.
+TEST(LoadUnload, UnloadedWhileTheWatcherWakesUnderTheLoaderLock) {
+    LoaderLock loader;
+    ASSERT_TRUE(loader.ok());
+    Watchdog watchdog(60000);
+    HMODULE module = LoadLibraryA("Taquil.dll");
+    ASSERT_NE(module, nullptr);
+    Sleep(3000);
+    loader.Lock();
+    Sleep(4500);
+    FreeLibrary(module);
+    loader.Unlock();
+    EXPECT_FALSE(LibraryIsLoaded());
+
+    ASSERT_TRUE(loader.TryLock());
+    loader.Unlock();
+    module = LoadLibraryA("Taquil.dll");
+    ASSERT_NE(module, nullptr);
+    FreeLibrary(module);
+    const DWORD start = GetTickCount();
+    while (LibraryIsLoaded() && GetTickCount() - start < 5000) Sleep(1);
+    EXPECT_FALSE(LibraryIsLoaded());
 }
 
 }  // namespace
