@@ -43,6 +43,12 @@ bool LibraryIsLoaded() {
     return GetModuleHandleA("Taquil.dll") != nullptr;
 }
 
+// A pass under way keeps the library until it ends; then it goes.
+void WaitUntilUnloaded() {
+    const DWORD start = GetTickCount();
+    while (LibraryIsLoaded() && GetTickCount() - start < 5000) Sleep(1);
+}
+
 TEST(LoadUnload, AHundredTimesWhileLoggingWithTheConfigurationFile) {
     const int kRounds = 100;
     const std::string ini = ExecutableDirectory() + "OrvaneConfig.ini";
@@ -69,9 +75,7 @@ TEST(LoadUnload, AHundredTimesWhileLoggingWithTheConfigurationFile) {
             // Free it at varying points of the watcher's first pass.
             Sleep(round % 7);
         }
-        // A pass under way keeps the library until it ends; then it goes.
-        const DWORD start = GetTickCount();
-        while (LibraryIsLoaded() && GetTickCount() - start < 5000) Sleep(1);
+        WaitUntilUnloaded();
         ASSERT_FALSE(LibraryIsLoaded()) << "round " << round;
     }
     DeleteFileA(ini.c_str());
@@ -148,8 +152,7 @@ TEST(LoadUnload, FreedRightAfterTheLoad) {
         HMODULE module = LoadLibraryA("Taquil.dll");
         ASSERT_NE(module, nullptr);
         FreeLibrary(module);
-        const DWORD start = GetTickCount();
-        while (LibraryIsLoaded() && GetTickCount() - start < 5000) Sleep(1);
+        WaitUntilUnloaded();
         ASSERT_FALSE(LibraryIsLoaded()) << "round " << round;
     }
     DeleteFileA(ini.c_str());
@@ -185,8 +188,7 @@ TEST(LoadUnload, UnloadedWhileTheWatcherWakesUnderTheLoaderLock) {
     module = LoadLibraryA("Taquil.dll");
     ASSERT_NE(module, nullptr);
     FreeLibrary(module);
-    const DWORD start = GetTickCount();
-    while (LibraryIsLoaded() && GetTickCount() - start < 5000) Sleep(1);
+    WaitUntilUnloaded();
     EXPECT_FALSE(LibraryIsLoaded());
 }
 
