@@ -48,8 +48,22 @@ run_suite win32 "$build" & pid32=$!
 run_suite win64 "$build64" & pid64=$!
 wait $pid32 || status32=$?
 wait $pid64 || status64=$?
-echo "== 32-bit: $build =="
-cat "$logs/win32"
-echo "== x64: $build64 =="
-cat "$logs/win64"
+# A suite that failed is printed last, and the output of each failed test
+# once more at the very end, so that the tail of a long log names the fault.
+print_suite() {
+    echo "== $1: $2 =="
+    cat "$logs/$3"
+}
+failures() {
+    awk '/^ *[0-9]+\/[0-9]+ Test +#/ { show = ($0 !~ / Passed /) }
+         /^ +Start +[0-9]+:/ { show = 0 }
+         /tests passed, / { show = 1 }
+         show' "$logs/$1" | tail -n 60
+}
+[ $status32 -eq 0 ] && print_suite 32-bit "$build" win32
+[ $status64 -eq 0 ] && print_suite x64 "$build64" win64
+[ $status32 -ne 0 ] && print_suite 32-bit "$build" win32
+[ $status64 -ne 0 ] && print_suite x64 "$build64" win64
+[ $status32 -ne 0 ] && { echo "== 32-bit: failed tests =="; failures win32; }
+[ $status64 -ne 0 ] && { echo "== x64: failed tests =="; failures win64; }
 [ $status32 -eq 0 ] && [ $status64 -eq 0 ]
