@@ -105,6 +105,7 @@ bench_arch() (
     # The timing rounds run in the suite's prefix of the architecture.
     export WINEDEBUG=-all
     if [ "$arch" = x64 ]; then runner=scripts/wine64-run; else runner=scripts/wine-run; fi
+    (taquil_wine_env $wine_arch && taquil_wine_prefix_check)
     # shellcheck disable=SC2086
     $runner "$bench" --rounds "$rounds" $syscalls
 )

@@ -6,4 +6,6 @@ scripts/install-deps.sh
 build=${TAQUIL_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target Taquil taquil_demo
+. scripts/wine-env
+(taquil_wine_env win32 && taquil_wine_prefix_check)
 exec scripts/wine-run "$build/bin/demo/taquil_demo.exe" "$@"

@@ -33,6 +33,7 @@ trap 'rm -rf "$logs"' EXIT
 run_suite() (
     taquil_wine_env "$1"
     wineserver -k >/dev/null 2>&1 || true
+    taquil_wine_prefix_check
     WINEDEBUG=-all "$TAQUIL_WINE" wineboot -i >/dev/null 2>&1 || true
     timeout 60 wineserver -w >/dev/null 2>&1 || true
     wineserver -p >/dev/null 2>&1 || true
