@@ -7,10 +7,14 @@
 
 namespace Taquil {
 
-// A channel's path fields hold at most 999 characters and the NUL.
-constexpr size_t kPathFieldSize = 1000;
+// A host's path is cut to 999 characters.
+constexpr size_t kGivenPathLength = 999;
+// A channel's path fields hold a path made absolute: the given 999
+// characters under a current directory of at most 259 (MAX_PATH less its
+// NUL), behind the longest prefix, "\\?\UNC\", and the NUL.
+constexpr size_t kPathFieldSize = 1280;
 // Names built from a path, with room for the suffixes.
-constexpr size_t kNameBufferSize = 1020;
+constexpr size_t kNameBufferSize = kPathFieldSize + 32;
 
 using NameBuffer = char[kNameBufferSize];
 using PathField = char[kPathFieldSize];
@@ -57,7 +61,7 @@ int32_t IndexFromBackupName(const char* name);
 // stem of a fallback file.
 void BuildFallbackStem(PathField& out, const char* configured_path, int32_t index);
 
-// Copies `text` into a path field, cut to 999 characters and terminated.
+// Copies `text` into a path field, cut to the field and terminated.
 void CopyToPathField(PathField& field, const char* text);
 
 }  // namespace Taquil

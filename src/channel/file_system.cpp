@@ -22,12 +22,12 @@ bool StartsWithDevicePrefix(const wchar_t* path) {
 
 // The name in the ANSI code page, false when some character has no exact
 // form there.
-bool ToAnsiName(const wchar_t* name, char (&out)[kEntryNameSize]) {
+bool ToAnsiName(const wchar_t* name, char* out, size_t size) {
     BOOL used_default = FALSE;
     // The UTF-8 code page takes no default character and no flags.
     const bool utf8 = GetACP() == CP_UTF8;
     const int length = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, name, -1, out,
-                                           static_cast<int>(sizeof out), nullptr, utf8 ? nullptr : &used_default);
+                                           static_cast<int>(size), nullptr, utf8 ? nullptr : &used_default);
     return length > 0 && !used_default;
 }
 
@@ -64,6 +64,18 @@ bool ToWidePath(const char* path, WidePath& out) {
         std::memcpy(out, kLongPrefix, kLongPrefixLength * sizeof(wchar_t));
     }
     return true;
+}
+
+bool MakeAbsolutePath(const char* path, PathField& out) {
+    NameBuffer current;
+    BuildCurrentName(current, path);
+    WidePath wide;
+    if (!ToWidePath(current, wide)) return false;
+    const size_t length = std::wcslen(wide);
+    constexpr size_t kSuffixLength = 4;  // ".log"
+    if (length < kSuffixLength || std::wcscmp(wide + length - kSuffixLength, L".log") != 0) return false;
+    wide[length - kSuffixLength] = L'\0';
+    return ToAnsiName(wide, out, sizeof out);
 }
 
 void LoadAnsiLeadBytes() {
@@ -132,7 +144,7 @@ DirectorySearch::~DirectorySearch() {
 bool DirectorySearch::Next(FoundEntry& entry) {
     while (pending_ || (handle_ != INVALID_HANDLE_VALUE && FindNextFileW(handle_, &data_))) {
         pending_ = false;
-        if (!ToAnsiName(data_.cFileName, entry.name)) continue;
+        if (!ToAnsiName(data_.cFileName, entry.name, sizeof entry.name)) continue;
         entry.last_write = static_cast<int64_t>(
             (static_cast<uint64_t>(data_.ftLastWriteTime.dwHighDateTime) << 32) | data_.ftLastWriteTime.dwLowDateTime);
         entry.attributes = data_.dwFileAttributes;

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "channel/file_names.h"
+
 namespace Taquil {
 
 // A name of up to 1019 characters made absolute under a current directory
@@ -27,6 +29,17 @@ constexpr size_t kEntryNameSize = 2 * MAX_PATH;
 // "\\server\share" becomes "\\?\UNC\server\share". False, with the last
 // error set, when it cannot be converted or does not fit.
 bool ToWidePath(const char* path, WidePath& out);
+
+// The "\\?\" form of a channel's path (a stem), in the ANSI code page:
+// made once, when the path is set, so that the channel's files stay where
+// they were when the host changes its current directory, and so that every
+// later call names the same folders (a folder name that ends in a blank or
+// a dot keeps it, where the system would drop it from a path's last
+// component). The stem is made absolute as part of its current file's
+// name, which is how the files were always opened. False when the path
+// cannot be converted, does not fit, or has no exact ANSI form (a current
+// directory outside the code page).
+bool MakeAbsolutePath(const char* path, PathField& out);
 
 // Tells the path scanning which bytes lead two-byte characters in the ANSI
 // code page; called once when the library loads.

@@ -10,15 +10,17 @@ namespace Taquil {
 
 namespace {
 
-// Paths that CreateDirectories works on: far longer than a channel's.
-constexpr size_t kDirectoryBufferSize = 4096;
-
 }  // namespace
 
 void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
     std::lock_guard<RecursiveLock> guard(channel_lock);
     if (path == nullptr) return;
-    CopyToPathField(configured_path, path);
+    // The path as given, cut to its length, then made absolute against the
+    // current directory of this moment; kept as given when it has no
+    // absolute form (the empty path is no path at all).
+    PathField given;
+    std::snprintf(given, kGivenPathLength + 1, "%s", path);
+    if (given[0] == '\0' || !MakeAbsolutePath(given, configured_path)) CopyToPathField(configured_path, given);
     max_file_bytes = NextLimitBytes(size_kb, max_file_bytes);
     CloseFile();
     // The fallbacks of the new path are sought from the first number again,
@@ -32,8 +34,8 @@ void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
 }
 
 bool LogChannel::CreateDirectories(const char* path) {
-    char prefix[kDirectoryBufferSize];
-    std::snprintf(prefix, sizeof prefix, "%s", path);
+    PathField prefix;
+    CopyToPathField(prefix, path);
     const size_t length = std::strlen(prefix);
     // The drive, share or device the path starts from is never created.
     const size_t root = PathRootLength(prefix);

@@ -178,7 +178,7 @@ TEST(PureNames, NamesFromTheLongestPathsFitTheirBuffers) {
     BuildBackupName(out, longest.c_str(), INT_MIN, INT_MIN, INT_MIN, INT_MIN);
     EXPECT_EQ(std::strlen(out), kNameBufferSize - 1);
     const std::string over(5000, 'q');
-    const std::string deep = std::string(500, 'd') + "\\" + std::string(700, 'e') + "\\" + over;
+    const std::string deep = std::string(500, 'd') + "\\" + std::string(kNameBufferSize, 'e') + "\\" + over;
     BuildDirectoryPrefix(out, deep.c_str());
     EXPECT_EQ(std::string(out), deep.substr(0, 501));
     BuildDirectoryPrefix(out, "");
@@ -243,7 +243,10 @@ TEST(PureNumbers, IniNumbersAndSizeLimitsAtTheirRanges) {
     EXPECT_EQ(NextLimitBytes(0, 0xFFFFFFFFu), 0xFFFFFC00u);
     EXPECT_EQ(NextLimitBytes(0, 1023), 1023u);
     EXPECT_FALSE(IsOverLimit(0xFFFFFFFFull, 0)) << "no limit";
-    EXPECT_FALSE(IsOverLimit(0x100000400ull, 1024)) << "the low 32 bits count";
+    EXPECT_TRUE(IsOverLimit(0x100000400ull, 1024)) << "the whole size counts";
+    EXPECT_TRUE(IsOverLimit(0x100000000ull, 0xFFFFFC00u)) << "past 4 GiB";
+    EXPECT_EQ(NextLimitBytes(4194304, 20480), 0u) << "no limit";
+    EXPECT_EQ(NextLimitBytes(4194305, 20480), 0xFFFFFC00u) << "saturated";
     EXPECT_TRUE(IsOverLimit(0xFFFFFFFFull, 0xFFFFFFFEu));
 }
 

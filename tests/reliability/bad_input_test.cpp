@@ -145,7 +145,8 @@ const Case kCases[] = {
      [](World& w) {
          Open(w, "dotdot", w.dir / "a\\..\\b\\net");
          Log(w, 0, "dotdot", "through dot dot\n");
-         EXPECT_TRUE(DirectoryExists(w.dir / "a"));
+         // Only the folders of the resolved path are made.
+         EXPECT_FALSE(DirectoryExists(w.dir / "a"));
          EXPECT_EQ(OnlyMessage(w.dir / "b\\net.log"), "through dot dot\n");
      }},
     {"a path of 1200 characters is cut to 999",

@@ -322,5 +322,73 @@ TEST_F(FilesOnDisk, EveryPathFormLogsRotatesAndKeepsFiveBackups) {
     RemoveDeep(dir.path());
 }
 
+// A host that sets a relative path and then changes its current directory
+// (a service, a file dialog, a job folder): the channel's files stay in the
+// folder the path named when it was set, through every rotation, and no
+// record is lost. The folder changed to holds a "logs" folder too, so that a
+// channel following the current directory would split its files.
+TEST_F(FilesOnDisk, ARelativePathStaysWhereItWasSetWhenTheCurrentDirectoryChanges) {
+    char previous[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
+    const std::string first = MakeFolder(dir.path(), "first");
+    const std::string second = MakeFolder(dir.path(), "second");
+    MakeFolder(second, "logs");
+    ASSERT_TRUE(SetCurrentDirectoryA(first.c_str()));
+    dll.SetPrintOptions("Rel", "logs\\rel", kLimitKb);
+    dll.SetLogLevel("Rel", 6);
+    WriteChecked("Rel", first + "logs\\", "rel", 0, 1);
+
+    ASSERT_TRUE(SetCurrentDirectoryA(second.c_str()));
+    constexpr int kRecords = 60;  // some twelve rotations
+    WriteChecked("Rel", first + "logs\\", "rel", 1, kRecords - 1);
+    SetCurrentDirectoryA(previous);
+
+    EXPECT_EQ(List(second + "logs\\"), std::vector<std::string>{});
+    EXPECT_EQ(ReadFolder(first + "logs\\", "rel").backups.size(), kBackupBound);
+    // Five backups of four or five records each and the current file: only
+    // the oldest files went.
+    EXPECT_GE(CheckRecords("Rel", first + "logs\\", "rel", kRecords - 1), 5 * 4);
+}
+
+// A folder whose name ends in a blank or a dot: the folder created is the
+// folder the files are opened in. A blank stays; a single dot at the end
+// goes, as the system resolves a path, in every call alike.
+TEST_F(FilesOnDisk, AFolderNameEndingInABlankOrADotIsTheFolderOfTheFiles) {
+    struct Case { const char* given; const char* folder; };
+    const Case cases[] = {{"ts ", "ts "}, {"td.", "td"}, {"both. ", "both. "}};
+    int channel_number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        const std::string channel = "Odd" + std::to_string(channel_number++);
+        const std::string parent = dir / "p\\";
+        dll.SetPrintOptions(channel.c_str(), (parent + c.given + "\\net").c_str(), kLimitKb);
+        dll.SetLogLevel(channel.c_str(), 6);
+        WriteChecked(channel, parent + c.folder + "\\", "net", 0, 20);
+        CheckRecords(channel, parent + c.folder + "\\", "net", 19);
+    }
+    EXPECT_EQ(List(dir / "p\\"), (std::vector<std::string>{"both. ", "td", "ts "}));
+    RemoveDeep(dir.path());
+}
+
+// The file of an earlier run, last written before every backup: it is moved
+// aside and kept, and the oldest of the other backups goes for it.
+TEST_F(FilesOnDisk, AnEarlierRunsFileOlderThanEveryBackupIsKept) {
+    const std::string today = "net.log_" + Today() + "_";
+    for (int i = 0; i < 5; ++i) {
+        Write(dir / ("net.log_2000-01-02_" + std::to_string(i)), "backup " + std::to_string(i) + "\n",
+              946771200 + i * 60);
+    }
+    const std::string earlier_run = "oldest of all\n";
+    Write(dir / "net.log", earlier_run, 946684800);
+
+    dll.SetPrintOptions("Older", (dir / "net").c_str(), kLimitKb);
+    dll.SetLogLevel("Older", 6);
+    WriteChecked("Older", dir.path(), "net", 0, 1);
+    EXPECT_EQ(ReadFolder(dir.path(), "net").backups,
+              (std::vector<std::string>{"net.log_2000-01-02_1", "net.log_2000-01-02_2", "net.log_2000-01-02_3",
+                                        "net.log_2000-01-02_4", today + "0"}));
+    EXPECT_EQ(Read(dir / (today + "0")), earlier_run);
+}
+
 }  // namespace
 }  // namespace TaquilTest

@@ -37,6 +37,9 @@ struct TestChannel : Taquil::LogChannel {
     using LogChannel::pending_move_aside;
 };
 
+// The form a channel keeps an absolute path in.
+inline std::string Stored(const std::string& path) { return "\\\\?\\" + path; }
+
 // Writes `text` through the channel's open handle, as the record writer does.
 inline bool AppendToChannel(TestChannel& channel, const std::string& text) {
     DWORD written = 0;

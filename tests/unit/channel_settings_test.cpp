@@ -25,8 +25,10 @@ TEST(ChannelSettings, CreatesTheDirectoriesAlongThePathButNotItsLastComponent) {
         TestChannel channel;
         const std::string path = dir / c.path;
         channel.SetPrintOptions(path.c_str(), 0);
-        EXPECT_STREQ(channel.configured_path, path.c_str());
-        EXPECT_STREQ(channel.base_path, path.c_str());
+        // Kept in its absolute form, with backslashes and single separators.
+        const std::string stored = Stored(dir / (c.stem != nullptr ? c.stem : c.path));
+        EXPECT_EQ(std::string(channel.configured_path), stored);
+        EXPECT_EQ(std::string(channel.base_path), stored);
         EXPECT_EQ(channel.max_file_bytes, 20480u);
         EXPECT_FALSE(channel.HasFile());
         for (const char* directory : c.directories) {
@@ -57,8 +59,8 @@ TEST(ChannelSettings, APathOfMoreThan999CharactersIsCutTo999InBothFields) {
     const std::string path = dir / "long\\" + std::string(1200, 'n');
     channel.SetPrintOptions(path.c_str(), 0);
     const std::string cut = path.substr(0, 999);
-    EXPECT_EQ(std::string(channel.configured_path), cut);
-    EXPECT_EQ(std::string(channel.base_path), cut);
+    EXPECT_EQ(std::string(channel.configured_path), Stored(cut));
+    EXPECT_EQ(std::string(channel.base_path), Stored(cut));
     EXPECT_TRUE(DirectoryExists(dir / "long"));
 }
 
@@ -73,7 +75,9 @@ TEST(ChannelSettings, SizeLimitArithmetic) {
         {{1}, 1024u},
         {{4194304}, 0u},
         {{4194304, 0}, 0u},
-        {{4194305}, 1024u},
+        {{4194305}, 4294966272u},
+        {{4194305, 0}, 4294966272u},
+        {{8388608}, 4294966272u},
         {{2097152}, 2147483648u},
         {{INT32_MAX}, 4294966272u},
         {{-1}, 4294967295u},
@@ -95,7 +99,7 @@ TEST(ChannelSettings, SizeLimitArithmetic) {
             sequence += std::to_string(size_kb) + " ";
         }
         EXPECT_EQ(channel.max_file_bytes, c.bytes) << sequence;
-        EXPECT_STREQ(channel.base_path, path.c_str()) << sequence;
+        EXPECT_EQ(std::string(channel.base_path), Stored(path)) << sequence;
     }
 }
 
@@ -124,13 +128,14 @@ TEST(ChannelSettings, AnUnusablePathLeavesNoOutputButAppliesTheSizeLimit) {
 
         channel.SetPrintOptions(c.path.c_str(), 100);
         EXPECT_FALSE(channel.HasFile()) << c.path;
-        EXPECT_EQ(std::string(channel.configured_path), c.path);
-        EXPECT_EQ(std::string(channel.base_path), c.output ? c.path : "") << c.path;
+        const std::string stored = c.path.empty() ? "" : Stored(c.path);
+        EXPECT_EQ(std::string(channel.configured_path), stored);
+        EXPECT_EQ(std::string(channel.base_path), c.output ? stored : "") << c.path;
         EXPECT_EQ(channel.max_file_bytes, 102400u) << c.path;
         EXPECT_FALSE(DirectoryExists(dir / "afile\\sub"));
 
         channel.SetPrintOptions(good.c_str(), 0);
-        EXPECT_STREQ(channel.base_path, good.c_str());
+        EXPECT_EQ(std::string(channel.base_path), Stored(good));
         EXPECT_EQ(channel.max_file_bytes, 102400u) << c.path;
     }
 }
@@ -146,8 +151,8 @@ TEST(ChannelSettings, ANullPathChangesNothingAndKeepsTheFileOpen) {
 
     channel.SetPrintOptions(nullptr, 100);
     EXPECT_EQ(channel.file, open_file);
-    EXPECT_STREQ(channel.configured_path, path.c_str());
-    EXPECT_STREQ(channel.base_path, path.c_str());
+    EXPECT_EQ(std::string(channel.configured_path), Stored(path));
+    EXPECT_EQ(std::string(channel.base_path), Stored(path));
     EXPECT_EQ(channel.max_file_bytes, 20480u);
     ASSERT_TRUE(AppendToChannel(channel, "still open\n"));
     EXPECT_EQ(ReadFile(dir / "net.log"), "still open\n");
@@ -163,7 +168,7 @@ TEST(ChannelSettings, TheSamePathAgainClosesTheFileAndTheNextOpenAppends) {
 
     channel.SetPrintOptions(path.c_str(), 0);
     EXPECT_FALSE(channel.HasFile());
-    EXPECT_STREQ(channel.base_path, path.c_str());
+    EXPECT_EQ(std::string(channel.base_path), Stored(path));
 
     channel.OpenLogFile(2024, 3, 5);
     ASSERT_TRUE(channel.HasFile());
@@ -205,7 +210,7 @@ TEST(ChannelSettings, ChannelsSetUpTogetherUnderNewDirectoriesAllGetTheirPaths) 
     for (std::thread& thread : threads) thread.join();
 
     for (int i = 0; i < kChannels; ++i) {
-        EXPECT_EQ(std::string(channels[i]->base_path), paths[i]) << "channel " << i;
+        EXPECT_EQ(std::string(channels[i]->base_path), Stored(paths[i])) << "channel " << i;
     }
     for (int tree = 0; tree < kChannels / kChannelsPerTree; ++tree) {
         EXPECT_TRUE(DirectoryExists(dir / ("tree" + std::to_string(tree) + "\\shared\\deeper\\deepest")));

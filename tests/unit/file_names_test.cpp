@@ -56,7 +56,7 @@ TEST(FileNames, SmallestFreeIndex) {
 }
 
 TEST(FileNames, NamesAreCutToTheBuffer) {
-    std::string long_path(1200, 'a');
+    std::string long_path(kNameBufferSize, 'a');
     NameBuffer name;
     BuildBackupName(name, long_path.c_str(), 2024, 3, 7, 2);
     EXPECT_EQ(std::string(name).size(), kNameBufferSize - 1);
@@ -99,9 +99,9 @@ TEST(FileNames, FallbackStems) {
     BuildFallbackStem(field, "C:\\logs\\net", -3);
     EXPECT_STREQ(field, "C:\\logs\\net-3");
 
-    std::string full(999, 'x');
+    std::string full(kPathFieldSize - 1, 'x');
     BuildFallbackStem(field, full.c_str(), 4);
-    EXPECT_EQ(std::string(field), full);  // a 999-character path falls back onto itself
+    EXPECT_EQ(std::string(field), full);  // a path that fills its field falls back onto itself
 }
 
 }  // namespace
