@@ -19,6 +19,8 @@ set(TAQUIL_PURE_FILES
     src/channel/path_root.h
     src/channel/size_limit.cpp
     src/channel/size_limit.h
+    src/channel/turnover.cpp
+    src/channel/turnover.h
     src/config/ini_number.cpp
     src/config/ini_number.h
 )

@@ -122,11 +122,17 @@ bool DeleteOneFile(const char* path) {
     return ToWidePath(path, wide) && DeleteFileW(wide);
 }
 
-bool GetLastWriteTime(const char* path, FILETIME& written) {
+bool GetFileFacts(const char* path, uint64_t& size, int32_t& written_date) {
     WidePath wide;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!ToWidePath(path, wide) || !GetFileAttributesExW(wide, GetFileExInfoStandard, &data)) return false;
-    written = data.ftLastWriteTime;
+    size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    FILETIME local;
+    SYSTEMTIME date;
+    written_date = 0;
+    if (FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) && FileTimeToSystemTime(&local, &date)) {
+        written_date = date.wYear * 10000 + date.wMonth * 100 + date.wDay;
+    }
     return true;
 }
 

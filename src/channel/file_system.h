@@ -66,9 +66,10 @@ bool RenameReplacing(const char* from, const char* to);
 
 bool DeleteOneFile(const char* path);
 
-// The last-write time of a file, asked by its name: a log file's own
-// handle, opened for writing only, may not read its attributes.
-bool GetLastWriteTime(const char* path, FILETIME& written);
+// The size and the local last-write date (YYYYMMDD) of a file, asked by its
+// name: a log file's own handle, opened for writing only, may not read its
+// attributes. False when there is no such file.
+bool GetFileFacts(const char* path, uint64_t& size, int32_t& written_date);
 
 // One entry that a directory search found.
 struct FoundEntry {

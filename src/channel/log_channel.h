@@ -15,6 +15,7 @@
 #include "channel/local_clock.h"
 #include "channel/recursive_lock.h"
 #include "channel/size_limit.h"
+#include "channel/turnover.h"
 
 namespace TaquilTest {
 struct TestChannel;
@@ -64,15 +65,23 @@ private:
     // Creates every directory that `path` names before its last separator.
     static bool CreateDirectories(const char* path);
 
-    // One rotation pass: counts the backups, moves a file left from an
-    // earlier run aside on the first pass, and with a file open closes it
-    // and renames it to a free backup name; once more than five backups
-    // are counted, the oldest that can be deleted goes.
-    void RotateLogFiles(int32_t year, int32_t month, int32_t day);
+    // What the turnover decision needs: the open file's date and size, or
+    // the closed current file's size and last-write date as found on disk.
+    FileState CurrentFileState() const;
 
-    // Opens the current file for the given date after a rotation pass,
-    // falling back to numbered names. Called with channel_lock held.
-    void OpenLogFile(int32_t year, int32_t month, int32_t day);
+    // Makes the current file ready for a record of `now`: turns it over when
+    // the decision says so, then opens it when none is open. False when no
+    // file could be opened. Called with channel_lock held.
+    bool PrepareFile(const LocalTime& now);
+
+    // One rotation pass: closes the open file and moves the current file to
+    // a free backup name of `now`'s date; once more than max_backups are
+    // counted, the oldest that can be deleted goes. The file of an earlier
+    // run is numbered as the first backup of the run.
+    void RotateLogFiles(Turnover reason, const LocalTime& now);
+
+    // Opens the current file for `now`, falling back to numbered names.
+    void OpenLogFile(const LocalTime& now);
 
     bool PassesConciseFilter(const char* message);
 
@@ -83,6 +92,10 @@ private:
     std::atomic<uint8_t> concise{0};
     std::atomic<int32_t> level{0};
 
+    // Held by OpenLogFile for one open. Every open runs under channel_lock
+    // already, so this guards nothing more; it keeps the documented lock
+    // order (channel_lock, open_lock, then channel_lock again), which a
+    // second opener of a channel's files would have to follow.
     RecursiveLock open_lock;
     // Held for a record's whole write: a thread that finds it taken spins
     // first, since the holder is usually about to leave, and handing the

@@ -37,22 +37,6 @@ OpenedFile OpenForAppend(const char* name) {
     return {handle, static_cast<uint64_t>(end.QuadPart), ERROR_SUCCESS};
 }
 
-// Whether "<base_path>.log" was last written on a local date before the
-// given one.
-bool LastWrittenBefore(const char* base_path, int32_t year, int32_t month, int32_t day) {
-    NameBuffer name = {};
-    BuildCurrentName(name, base_path);
-    FILETIME written;
-    FILETIME local;
-    SYSTEMTIME date;
-    if (!GetLastWriteTime(name, written) || !FileTimeToLocalFileTime(&written, &local) ||
-        !FileTimeToSystemTime(&local, &date)) {
-        return false;
-    }
-    const int32_t written_date = date.wYear * 10000 + date.wMonth * 100 + date.wDay;
-    return written_date < year * 10000 + month * 100 + day;
-}
-
 // Opens "<base_path>.log", else the fallbacks: `base_path` becomes the stem
 // of each fallback tried, and each uses up its number.
 OpenedFile OpenWithFallbacks(PathField& base_path, const PathField& configured_path, int32_t& fallback_index) {
@@ -75,31 +59,15 @@ OpenedFile OpenWithFallbacks(PathField& base_path, const PathField& configured_p
 
 }  // namespace
 
-void LogChannel::OpenLogFile(int32_t year, int32_t month, int32_t day) {
+void LogChannel::OpenLogFile(const LocalTime& now) {
     std::lock_guard<RecursiveLock> guard(open_lock);
-    if (FileIsOpen() && file_year == year && file_month == month && file_day == day) return;
-
-    RotateLogFiles(year, month, day);
-    OpenedFile opened = OpenWithFallbacks(base_path, configured_path, fallback_index);
-
-    // Without a size limit a file holds one day. One written on an earlier
-    // day and opened again (the channel closed it when options were set
-    // again) becomes a backup first, as it does at a change of day while it
-    // is open; else a host that sets its options each day before its first
-    // record would append to the same file for ever.
-    if (opened.handle != INVALID_HANDLE_VALUE && max_file_bytes == 0 && opened.size > 0 &&
-        LastWrittenBefore(base_path, year, month, day)) {
-        file = opened.handle;
-        RotateLogFiles(year, month, day);
-        opened = OpenWithFallbacks(base_path, configured_path, fallback_index);
-    }
-
+    const OpenedFile opened = OpenWithFallbacks(base_path, configured_path, fallback_index);
     if (opened.handle == INVALID_HANDLE_VALUE) return;
     file = opened.handle;
     file_size = opened.size;
-    file_year = year;
-    file_month = month;
-    file_day = day;
+    file_year = now.year;
+    file_month = now.month;
+    file_day = now.day;
 }
 
 }  // namespace Taquil

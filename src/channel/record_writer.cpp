@@ -1,7 +1,8 @@
-// Writing one record: threshold, (re)open, line, concise filter, size
-// limit, one WriteFile. Nothing on this path takes memory from the heap, the
+// Writing one record: threshold, line, concise filter, the file's turnover
+// and open, one WriteFile. Nothing on this path takes memory from the heap, the
 // rotation and the fallback names included: the line, every file name and
 // the wide form of each path are fixed buffers on the stack or in the channel.
+#include "channel/file_system.h"
 #include "channel/line_format.h"
 #include "channel/log_channel.h"
 
@@ -13,17 +14,12 @@ void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t 
     if (severity > Level()) return;
 
     std::lock_guard<RecursiveLock> guard(channel_lock);
+    if (base_path[0] == '\0') return;
 
-    // One reading of the clock serves the header, the open, the rotation
-    // and the reopen, so a record never straddles two dates.
+    // One reading of the clock serves the header, the turnover and the open,
+    // so a record never straddles two dates.
     LocalTime now;
     clock(now);
-
-    const bool other_date = file_year != now.year || file_month != now.month || file_day != now.day;
-    if (base_path[0] != '\0' && (!FileIsOpen() || (max_file_bytes == 0 && other_date))) {
-        OpenLogFile(now.year, now.month, now.day);
-    }
-    if (!FileIsOpen()) return;
 
     char text[kLineBufferSize];
     size_t used = FormatHeader(text, kLineCapacity, now, severity, name, SourceBaseName(source_file), line);
@@ -31,13 +27,9 @@ void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t 
     const char* message = text + used;
     used += FormatMessageText(text + used, kLineCapacity - used, format, args);
 
+    // A dropped record neither turns the file over nor opens one.
     if (ConciseMode() != 0 && !PassesConciseFilter(message)) return;
-
-    if (IsOverLimit(file_size, max_file_bytes)) {
-        RotateLogFiles(now.year, now.month, now.day);
-        OpenLogFile(now.year, now.month, now.day);
-        if (!FileIsOpen()) return;
-    }
+    if (!PrepareFile(now)) return;
 
     DWORD written = 0;
     if (write(file, text, static_cast<DWORD>(used), &written, nullptr) && written == used) {
@@ -45,6 +37,30 @@ void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t 
     } else {
         CutBackToKeptSize();
     }
+}
+
+bool LogChannel::PrepareFile(const LocalTime& now) {
+    const Turnover reason = DecideTurnover(CurrentFileState(), now);
+    if (reason != Turnover::kNone) RotateLogFiles(reason, now);
+    if (!FileIsOpen()) OpenLogFile(now);
+    return FileIsOpen();
+}
+
+FileState LogChannel::CurrentFileState() const {
+    FileState state;
+    state.open = FileIsOpen();
+    state.first_of_run = pending_move_aside;
+    state.year = file_year;
+    state.month = file_month;
+    state.day = file_day;
+    state.size = file_size;
+    state.limit = max_file_bytes;
+    if (!state.open && !state.first_of_run) {
+        NameBuffer current;
+        BuildCurrentName(current, base_path);
+        state.on_disk = GetFileFacts(current, state.disk_size, state.disk_written);
+    }
+    return state;
 }
 
 // A write that failed or wrote less than asked (a full disk may report

@@ -168,32 +168,29 @@ bool MakeBackup(const Pass& pass, const char* from, int32_t index, BackupScan& s
 
 }  // namespace
 
-void LogChannel::RotateLogFiles(int32_t year, int32_t month, int32_t day) {
+void LogChannel::RotateLogFiles(Turnover reason, const LocalTime& now) {
     std::lock_guard<RecursiveLock> guard(channel_lock);
+    CloseFile();
+    const bool earlier_run = reason == Turnover::kEarlierRun;
+    pending_move_aside = false;
 
-    // With no file to move aside or rotate, a pass would only count backups
-    // and forget the count: the reopen after a rotation needs no search.
-    if (!pending_move_aside && !FileIsOpen()) return;
-
-    const Pass pass(base_path, max_backups, year, month, day);
+    const Pass pass(base_path, max_backups, now.year, now.month, now.day);
+    // The first file of a run may find no file of an earlier one: then
+    // there is nothing to move and nothing to count.
+    if (earlier_run && !PathExists(pass.current)) return;
     BackupScan scan = ScanBackups(pass, "", nullptr);
 
-    if (pending_move_aside) {
-        pending_move_aside = false;
-        // A file left from an earlier run. When it cannot be moved (held
-        // open elsewhere) it stays, and the channel appends to it.
-        if (PathExists(pass.current) &&
-            MakeBackup(pass, pass.current, scan.count < max_backups ? scan.count : 0, scan) && FileIsOpen()) {
-            scan = ScanBackups(pass, "", nullptr);
-        }
+    // An earlier run's file takes the next number while fewer than
+    // max_backups are counted, else 0; a rotation, once max_backups are
+    // counted, the number of the oldest backup it replaces. When the file
+    // cannot be moved (held open elsewhere) it stays, and is appended to.
+    int32_t index = scan.count;
+    if (earlier_run) {
+        if (scan.count >= max_backups) index = 0;
+    } else if (scan.have_oldest && scan.count >= max_backups) {
+        index = IndexFromBackupName(scan.oldest.name);
     }
-
-    if (FileIsOpen()) {
-        CloseFile();
-        // Five counted: the new backup takes the number of the one it replaces.
-        const bool replacing = scan.have_oldest && scan.count >= max_backups;
-        MakeBackup(pass, pass.current, replacing ? IndexFromBackupName(scan.oldest.name) : scan.count, scan);
-    }
+    MakeBackup(pass, pass.current, index, scan);
 }
 
 }  // namespace Taquil

@@ -18,8 +18,19 @@ struct TestChannel : Taquil::LogChannel {
     ~TestChannel() { CloseFileIfIdle(); }
     bool HasFile() const { return FileIsOpen(); }
 
-    using LogChannel::OpenLogFile;
-    using LogChannel::RotateLogFiles;
+    // The steps of a record before its write, for a record of that date.
+    void OpenLogFile(int32_t year, int32_t month, int32_t day) { PrepareFile(Date(year, month, day)); }
+    // A rotation pass: the first moves an earlier run's file aside; a later
+    // one turns the open file over, as at the size limit, and without an
+    // open file does nothing.
+    void RotateLogFiles(int32_t year, int32_t month, int32_t day) {
+        if (pending_move_aside) {
+            LogChannel::RotateLogFiles(Taquil::Turnover::kEarlierRun, Date(year, month, day));
+        } else if (FileIsOpen()) {
+            LogChannel::RotateLogFiles(Taquil::Turnover::kOverLimit, Date(year, month, day));
+        }
+    }
+    static Taquil::LocalTime Date(int32_t year, int32_t month, int32_t day) { return {year, month, day, 12, 0, 0, 0}; }
 
     using LogChannel::base_path;
     using LogChannel::channel_lock;

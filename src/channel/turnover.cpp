@@ -1,0 +1,28 @@
+#include "channel/turnover.h"
+
+#include "channel/size_limit.h"
+
+namespace Taquil {
+
+Turnover DecideTurnover(const FileState& file, const LocalTime& now) {
+    if (file.open) {
+        if (IsOverLimit(file.size, file.limit)) return Turnover::kOverLimit;
+        if (file.limit == 0 && DateNumber(file.year, file.month, file.day) != DateNumber(now.year, now.month, now.day)) {
+            return Turnover::kOtherDate;
+        }
+        return Turnover::kNone;
+    }
+    if (file.first_of_run) return Turnover::kEarlierRun;
+    if (!file.on_disk) return Turnover::kNone;
+    // A file closed in between (options set again) and opened again: one
+    // written on an earlier day becomes a backup first, else a host that
+    // sets its options each day before its first record would append to the
+    // same file for ever; one over the limit goes before it grows further.
+    if (IsOverLimit(file.disk_size, file.limit)) return Turnover::kOverLimit;
+    if (file.limit == 0 && file.disk_size > 0 && file.disk_written < DateNumber(now.year, now.month, now.day)) {
+        return Turnover::kWrittenEarlierDay;
+    }
+    return Turnover::kNone;
+}
+
+}  // namespace Taquil

@@ -1,0 +1,42 @@
+// When a channel's current file must change before a record is written,
+// as one plain decision over the channel's state and the record's date.
+// Free of Windows headers.
+#pragma once
+
+#include <cstdint>
+
+#include "channel/local_time.h"
+
+namespace Taquil {
+
+// Why the current file turns over, if it does.
+enum class Turnover {
+    kNone,              // write on: into the open file, or open the current one
+    kEarlierRun,        // the first file of this run: what the name holds is an earlier run's
+    kOtherDate,         // a file a day, open for another date
+    kOverLimit,         // the file, open or on disk, is over the size limit
+    kWrittenEarlierDay, // a file a day, closed, last written on an earlier day
+};
+
+// What the decision looks at. A closed file's size and last-write date come
+// from the file on disk (`on_disk`); the channel asks for them only when its
+// file is closed and it has opened one before in this run.
+struct FileState {
+    bool open = false;
+    bool first_of_run = true;
+    int32_t year = 0, month = 0, day = 0;  // the date the open file was opened for
+    uint64_t size = 0;                     // of the open file
+    uint32_t limit = 0;                    // bytes; 0 is a file a day
+    bool on_disk = false;                  // the closed current file exists
+    uint64_t disk_size = 0;
+    int32_t disk_written = 0;              // its local last-write date as YYYYMMDD
+};
+
+// A date as YYYYMMDD, for comparing dates.
+inline int32_t DateNumber(int32_t year, int32_t month, int32_t day) { return year * 10000 + month * 100 + day; }
+
+// Whether, and why, the current file must become a backup before a record
+// of date `now` is written.
+Turnover DecideTurnover(const FileState& file, const LocalTime& now);
+
+}  // namespace Taquil
