@@ -64,6 +64,11 @@
 #define TAQUIL_ORDINAL_LOG_WARN             7
 #define TAQUIL_ORDINAL_LOG_ERROR            8
 #define TAQUIL_ORDINAL_LOG_FATAL            9
+#define TAQUIL_ORDINAL_SET_FILE_OPTIONS     10
+
+/* How a channel names its files (TAQUIL_SetFileOptions). */
+#define TAQUIL_NAMING_RENAMED 1 /* "<path>.log", renamed to "<path>.log_YYYY-MM-DD_N" */
+#define TAQUIL_NAMING_DIRECT  2 /* each file written as "<path>.log_YYYY-MM-DD_N", never renamed */
 
 #ifdef __cplusplus
 extern "C" {
@@ -107,6 +112,14 @@ TAQUIL_API int TAQUIL_CALL TAQUIL_LogError(const char *name,
 TAQUIL_API int TAQUIL_CALL TAQUIL_LogFatal(const char *name,
                                            const char *source_file, int line,
                                            const char *format, va_list args);
+
+/* Sets how many files channel `name` keeps besides the one it writes
+   (`backups` 1 to 999; 5 for a new channel) and how it names them
+   (`naming` TAQUIL_NAMING_RENAMED, the default, or TAQUIL_NAMING_DIRECT),
+   or those of every existing channel when `name` is null. A value out of
+   range (0, say) keeps the present one. Takes effect at the next file. */
+TAQUIL_API int TAQUIL_CALL TAQUIL_SetFileOptions(const char *name,
+                                                 int backups, int naming);
 
 /*
  * Convenience for C99 and C++ hosts linked against the import library:

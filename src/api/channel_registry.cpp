@@ -157,6 +157,16 @@ void ChannelRegistry::EnableConciseModeAll(uint8_t enable) {
     }
 }
 
+void ChannelRegistry::SetFileOptionsAll(int32_t backups, int32_t naming) {
+    std::lock_guard<RecursiveLock> guard(registry_lock);
+    if (!tables_) return;
+    for (size_t i = 0; i <= tables_->mask; ++i) {
+        if (Entry* e = tables_->slots[i].load(std::memory_order_relaxed)) {
+            e->named.channel->SetFileOptions(backups, naming);
+        }
+    }
+}
+
 size_t ChannelRegistry::ChannelCount() {
     std::lock_guard<RecursiveLock> guard(registry_lock);
     return count_;

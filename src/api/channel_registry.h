@@ -34,6 +34,7 @@ public:
 
     void SetLogLevelAll(int32_t level);
     void EnableConciseModeAll(uint8_t enable);
+    void SetFileOptionsAll(int32_t backups, int32_t naming);
 
     size_t ChannelCount();
 

@@ -1,4 +1,4 @@
-// The nine exported functions: argument checks, the registry, the channel.
+// The exported functions: argument checks, the registry, the channel.
 // No exception leaves them, and none is needed to fail: a host written in
 // C cannot catch one, and with no memory left throwing fails too.
 #include <new>
@@ -68,6 +68,17 @@ int TAQUIL_CALL TAQUIL_SetLogLevel(const char* name, int level) {
     LogChannel* channel = FindChannel(name);
     if (channel == nullptr) return TAQUIL_NO_CHANNEL;
     channel->SetLevel(level);
+    return TAQUIL_OK;
+}
+
+int TAQUIL_CALL TAQUIL_SetFileOptions(const char* name, int backups, int naming) {
+    if (name == nullptr) {
+        ChannelRegistry::Instance().SetFileOptionsAll(backups, naming);
+        return TAQUIL_OK;
+    }
+    LogChannel* channel = FindChannel(name);
+    if (channel == nullptr) return TAQUIL_NO_CHANNEL;
+    channel->SetFileOptions(backups, naming);
     return TAQUIL_OK;
 }
 

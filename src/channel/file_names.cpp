@@ -72,12 +72,44 @@ int32_t SmallestFreeIndex(IndexSet used) {
 }
 
 int32_t IndexFromBackupName(const char* name) {
-    size_t length = std::strlen(name);
-    if (length < 2) return length == 1 ? static_cast<signed char>(name[0]) - '0' : 0;
-    int32_t tens = static_cast<signed char>(name[length - 2]);
-    int32_t ones = static_cast<signed char>(name[length - 1]);
-    if (tens == '_') return ones - '0';
-    return 10 * (tens - '0') + (ones - '0');
+    const size_t length = std::strlen(name);
+    size_t start = length;
+    // Nine digits at most, so that the number fits.
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9' && length - start < 9) --start;
+    int32_t index = 0;
+    for (const char* digit = name + start; *digit != '\0'; ++digit) index = index * 10 + (*digit - '0');
+    return index;
+}
+
+namespace {
+
+// `count` decimal digits at `text` as a number, or -1.
+int32_t Digits(const char* text, size_t count) {
+    int32_t value = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+bool ParseDatedName(const char* name, const char* needle, int32_t& date, int32_t& index) {
+    const size_t start = std::strlen(needle);
+    if (std::strncmp(name, needle, start) != 0) return false;
+    const char* rest = name + start;  // "YYYY-MM-DD_<index>"
+    if (std::strlen(rest) < 12 || rest[4] != '-' || rest[7] != '-' || rest[10] != '_') return false;
+    const int32_t year = Digits(rest, 4);
+    const int32_t month = Digits(rest + 5, 2);
+    const int32_t day = Digits(rest + 8, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+    NameBuffer dated;
+    std::snprintf(dated, sizeof dated, "%.*s", static_cast<int>(start + 11), name);
+    index = DatedBackupIndex(name, dated);
+    if (index < 0) return false;
+    date = year * 10000 + month * 100 + day;
+    return true;
 }
 
 void BuildFallbackStem(PathField& out, const char* configured_path, int32_t index) {

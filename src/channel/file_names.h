@@ -53,9 +53,15 @@ bool IndexIsUsed(IndexSet used, int32_t index);
 // The smallest index not in `used`; kIndexSetSize when all are.
 int32_t SmallestFreeIndex(IndexSet used);
 
-// The index a rotation reuses, read from the last two characters of the
-// oldest backup's name: "_7" gives 7, "12" gives 12, "ld" gives 652.
+// The index a rotation reuses, read from the digits that end the oldest
+// backup's name: "_7" gives 7, "_123" gives 123; a name that ends in no
+// digit gives 0.
 int32_t IndexFromBackupName(const char* name);
+
+// Of a bare name "<stem>.log_YYYY-MM-DD_<index>" (`needle` being
+// "<stem>.log_"), the date as YYYYMMDD and the index; false for any other
+// name. Files of the direct scheme are told by this name alone.
+bool ParseDatedName(const char* name, const char* needle, int32_t& date, int32_t& index);
 
 // `configured_path` followed by `index` in decimal, cut to the field: the
 // stem of a fallback file.

@@ -104,6 +104,12 @@ HANDLE OpenForWriting(const char* name, bool& existed) {
     return handle;
 }
 
+HANDLE CreateNewForWriting(const char* name) {
+    WidePath wide;
+    if (!ToWidePath(name, wide)) return INVALID_HANDLE_VALUE;
+    return CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 bool RenameFile(const char* from, const char* to) {
     WidePath wide_from;
     WidePath wide_to;

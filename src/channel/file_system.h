@@ -56,6 +56,10 @@ bool CreateOneDirectory(const char* path);
 // INVALID_HANDLE_VALUE, with the last error, on failure.
 HANDLE OpenForWriting(const char* name, bool& existed);
 
+// Creates a new log file for writing, never opening an existing one (the
+// last error is then ERROR_FILE_EXISTS); shared for reading as above.
+HANDLE CreateNewForWriting(const char* name);
+
 // Renames a file or directory; never replaces an existing one.
 bool RenameFile(const char* from, const char* to);
 

@@ -23,6 +23,15 @@ struct TestChannel;
 
 namespace Taquil {
 
+// How a channel names its files: by renaming the current "<path>.log" into
+// dated, numbered backups, or by writing each file under its dated,
+// numbered name from the start ("<path>.log_YYYY-MM-DD_N"), never renamed,
+// so that a reader following the files by name sees each one once.
+enum class FileNaming : int32_t { kRenamed = 1, kDirect = 2 };
+
+constexpr int32_t kDefaultBackups = 5;
+constexpr int32_t kMostBackups = 999;
+
 // Tries of a thread that finds channel_lock taken before it waits.
 constexpr DWORD kChannelLockSpinCount = 4000;
 
@@ -46,6 +55,12 @@ public:
     int32_t Level() const { return level.load(std::memory_order_relaxed); }
     void SetConciseMode(uint8_t value) { concise.store(value, std::memory_order_relaxed); }
     uint8_t ConciseMode() const { return concise.load(std::memory_order_relaxed); }
+
+    // How many files the channel keeps besides the one it writes (1 to
+    // kMostBackups) and how it names them; a value out of range keeps the
+    // present one. Written without locks; read once by each rotation pass
+    // and open, so a change takes effect at the next file.
+    void SetFileOptions(int32_t backups, int32_t naming);
 
     // Writes one record as one line; a record that cannot be written is
     // dropped.
@@ -80,8 +95,13 @@ private:
     // run is numbered as the first backup of the run.
     void RotateLogFiles(Turnover reason, const LocalTime& now);
 
-    // Opens the current file for `now`, falling back to numbered names.
+    // Opens the current file for `now`: in the renaming scheme "<path>.log",
+    // falling back to numbered names; in the direct scheme a new file.
     void OpenLogFile(const LocalTime& now);
+
+    // Creates the next file of the direct scheme for `now`'s date and
+    // deletes the oldest of its files beyond max_backups.
+    HANDLE CreateDirectFile(const LocalTime& now);
 
     bool PassesConciseFilter(const char* message);
 
@@ -91,6 +111,8 @@ private:
 
     std::atomic<uint8_t> concise{0};
     std::atomic<int32_t> level{0};
+    std::atomic<int32_t> max_backups{kDefaultBackups};
+    std::atomic<int32_t> naming{static_cast<int32_t>(FileNaming::kRenamed)};
 
     // Held by OpenLogFile for one open. Every open runs under channel_lock
     // already, so this guards nothing more; it keeps the documented lock
@@ -114,7 +136,8 @@ private:
     int32_t file_year = 0;
     int32_t file_month = 0;
     int32_t file_day = 0;
-    int32_t max_backups = 5;
+    // The scheme of the open file.
+    FileNaming open_naming = FileNaming::kRenamed;
     bool pending_move_aside = true;
     ConciseState concise_state;
     // The number of the next fallback stem; 0 again at each SetPrintOptions.

@@ -1,5 +1,6 @@
-// Opening a channel's log file for appending, with numbered fallbacks when
-// the current name cannot be opened.
+// Opening a channel's log file: in the renaming scheme for appending, with
+// numbered fallbacks when the current name cannot be opened; in the direct
+// scheme a new file (direct_files.cpp).
 #include "channel/file_system.h"
 #include "channel/log_channel.h"
 
@@ -61,8 +62,15 @@ OpenedFile OpenWithFallbacks(PathField& base_path, const PathField& configured_p
 
 void LogChannel::OpenLogFile(const LocalTime& now) {
     std::lock_guard<RecursiveLock> guard(open_lock);
-    const OpenedFile opened = OpenWithFallbacks(base_path, configured_path, fallback_index);
+    const FileNaming scheme = static_cast<FileNaming>(naming.load(std::memory_order_relaxed));
+    OpenedFile opened = {INVALID_HANDLE_VALUE, 0, ERROR_SUCCESS};
+    if (scheme == FileNaming::kDirect) {
+        opened.handle = CreateDirectFile(now);
+    } else {
+        opened = OpenWithFallbacks(base_path, configured_path, fallback_index);
+    }
     if (opened.handle == INVALID_HANDLE_VALUE) return;
+    open_naming = scheme;
     file = opened.handle;
     file_size = opened.size;
     file_year = now.year;

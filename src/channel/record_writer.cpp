@@ -55,7 +55,10 @@ FileState LogChannel::CurrentFileState() const {
     state.day = file_day;
     state.size = file_size;
     state.limit = max_file_bytes;
-    if (!state.open && !state.first_of_run) {
+    // A file of the direct scheme is never opened again: only the renaming
+    // scheme's current file is looked at on disk.
+    if (!state.open && !state.first_of_run && naming.load(std::memory_order_relaxed) ==
+                                                  static_cast<int32_t>(FileNaming::kRenamed)) {
         NameBuffer current;
         BuildCurrentName(current, base_path);
         state.on_disk = GetFileFacts(current, state.disk_size, state.disk_written);

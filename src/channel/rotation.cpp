@@ -1,5 +1,6 @@
-// The rotation pass: the current file becomes a dated, numbered backup, and
-// once five backups are counted the oldest one that can go makes room.
+// The rotation pass of the renaming scheme: the current file becomes a
+// dated, numbered backup, and once the channel's count of backups is
+// reached the oldest one that can go makes room.
 //
 // What keeps the files bounded and whole, whatever is on disk:
 // - a backup is never overwritten: when the name a backup should take is
@@ -10,7 +11,7 @@
 // - a backup is deleted only once the current file has become one;
 // - what is deleted is the oldest backup that can be (not a directory, not
 //   read-only, not held open elsewhere), as many as bring the count back to
-//   five.
+//   the channel's count.
 // A pass keeps everything it works with on its stack: no heap.
 #include <cstdio>
 #include <cstring>
@@ -170,11 +171,15 @@ bool MakeBackup(const Pass& pass, const char* from, int32_t index, BackupScan& s
 
 void LogChannel::RotateLogFiles(Turnover reason, const LocalTime& now) {
     std::lock_guard<RecursiveLock> guard(channel_lock);
+    // A file of the direct scheme keeps its name: the next open makes room.
+    const bool direct_file = FileIsOpen() && open_naming == FileNaming::kDirect;
     CloseFile();
+    if (direct_file) return;
     const bool earlier_run = reason == Turnover::kEarlierRun;
     pending_move_aside = false;
 
-    const Pass pass(base_path, max_backups, now.year, now.month, now.day);
+    const int32_t kept = max_backups.load(std::memory_order_relaxed);
+    const Pass pass(base_path, kept, now.year, now.month, now.day);
     // The first file of a run may find no file of an earlier one: then
     // there is nothing to move and nothing to count.
     if (earlier_run && !PathExists(pass.current)) return;
@@ -186,8 +191,8 @@ void LogChannel::RotateLogFiles(Turnover reason, const LocalTime& now) {
     // cannot be moved (held open elsewhere) it stays, and is appended to.
     int32_t index = scan.count;
     if (earlier_run) {
-        if (scan.count >= max_backups) index = 0;
-    } else if (scan.have_oldest && scan.count >= max_backups) {
+        if (scan.count >= kept) index = 0;
+    } else if (scan.have_oldest && scan.count >= kept) {
         index = IndexFromBackupName(scan.oldest.name);
     }
     MakeBackup(pass, pass.current, index, scan);

@@ -82,6 +82,10 @@ void ApplyConfigFrom(const wchar_t* path) {
     if (present) TAQUIL_SetLogLevel(nullptr, level);
     const int32_t concise = ReadNumber(path, L"enableconcisemode", present);
     if (present) TAQUIL_EnableConciseMode(nullptr, concise == 1 ? 1 : 0);
+    // A missing key keeps what is set (0 changes nothing).
+    const int32_t backups = ReadNumber(path, L"maxbackups", present);
+    const int32_t naming = ReadNumber(path, L"filenaming", present);
+    if (backups != 0 || naming != 0) TAQUIL_SetFileOptions(nullptr, backups, naming);
 }
 
 }  // namespace Taquil

@@ -1,5 +1,5 @@
 // The configuration file beside the host executable and one application of
-// its two keys.
+// its keys.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +19,9 @@ bool ConfigFileExists();
 // The same for a file given by its path.
 bool ConfigFileExistsAt(const wchar_t* path);
 
-// Applies "loglevel" and then "enableconcisemode" of the file beside the
-// executable to every existing channel; a missing or empty key is skipped.
+// Applies "loglevel", "enableconcisemode", "maxbackups" and "filenaming" of
+// the file beside the executable, in that order, to every existing channel;
+// a missing or empty key is skipped.
 void ApplyConfig();
 
 // The same for a file given by its path.

@@ -219,8 +219,8 @@ TEST(PureNames, DatedIndexAndPathRootStopAtTheNul) {
 
 TEST(PureNames, IndexFromShortAndOddNames) {
     struct Case { const char* path; int32_t index; };
-    const Case cases[] = {{"", 0}, {"7", 7}, {"_", '_' - 48}, {"x_9", 9}, {"\xff\xff", -539},
-                          {"net.log_old", 652}};
+    const Case cases[] = {{"", 0}, {"7", 7}, {"_", 0}, {"x_9", 9}, {"\xff\xff", 0},
+                          {"net.log_old", 0}, {"1234567890123", 567890123}};
     for (const Case& c : cases) {
         auto exact = Exact(c.path);
         EXPECT_EQ(IndexFromBackupName(exact.get()), c.index) << c.path;

@@ -30,6 +30,7 @@ TaquilDll::TaquilDll(const char* path) {
     Log[3] = Resolve<LogFn>("TAQUIL_LogWarn", 7);
     Log[2] = Resolve<LogFn>("TAQUIL_LogError", 8);
     Log[1] = Resolve<LogFn>("TAQUIL_LogFatal", 9);
+    SetFileOptions = Resolve<SetFileOptionsFn>("TAQUIL_SetFileOptions", 10);
 }
 
 namespace {

@@ -13,6 +13,7 @@ using SetPrintOptionsFn = int(__stdcall*)(const char*, const char*, int);
 using EnableConciseModeFn = int(__stdcall*)(const char*, int);
 using SetLogLevelFn = int(__stdcall*)(const char*, int);
 using LogFn = int(__stdcall*)(const char*, const char*, int, const char*, va_list);
+using SetFileOptionsFn = int(__stdcall*)(const char*, int, int);
 
 class TaquilDll {
 public:
@@ -33,6 +34,7 @@ public:
     SetLogLevelFn SetLogLevel = nullptr;
     // Indexed by severity, 1 fatal to 6 debug.
     LogFn Log[7] = {};
+    SetFileOptionsFn SetFileOptions = nullptr;
 
     // Calls the Log export of `severity` with a list started here.
     int Write(int severity, const char* name, const char* source_file, int line, const char* format, ...);

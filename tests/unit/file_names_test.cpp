@@ -78,16 +78,43 @@ TEST(FileNames, DirectoryPrefix) {
     }
 }
 
-TEST(FileNames, IndexFromTheLastTwoCharacters) {
+TEST(FileNames, IndexFromTheDigitsThatEndTheName) {
     struct Case { const char* name; int32_t index; };
     const Case cases[] = {
         {"C:\\logs\\net.log_2024-03-05_7", 7},
         {"C:\\logs\\net.log_2024-03-05_12", 12},
-        {"C:\\logs\\net.log_2024-03-05_123", 23},
-        {"C:\\logs\\net.log_old", 652},
+        {"C:\\logs\\net.log_2024-03-05_123", 123},
+        {"C:\\logs\\net.log_2024-03-05_998", 998},
+        {"C:\\logs\\net.log_old", 0},
         {"C:\\logs\\net.log_2024-03-05_0", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(IndexFromBackupName(c.name), c.index) << c.name;
+}
+
+TEST(FileNames, DatedNamesOfTheDirectScheme) {
+    struct Case { const char* name; bool dated; int32_t date; int32_t index; };
+    const Case cases[] = {
+        {"net.log_2024-03-05_0", true, 20240305, 0},
+        {"net.log_2024-03-05_10", true, 20240305, 10},
+        {"net.log_2024-12-31_998", true, 20241231, 998},
+        {"net.log_2024-03-05_", false, 0, 0},
+        {"net.log_2024-03-05_01", false, 0, 0},
+        {"net.log_2024-3-05_1", false, 0, 0},
+        {"net.log_2024-13-05_1", false, 0, 0},
+        {"net.log_2024-03-05_1x", false, 0, 0},
+        {"NET.log_2024-03-05_1", false, 0, 0},
+        {"net.log_old", false, 0, 0},
+        {"net.log", false, 0, 0},
+        {"net.logs_2024-03-05_1", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t date = 0;
+        int32_t index = 0;
+        EXPECT_EQ(ParseDatedName(c.name, "net.log_", date, index), c.dated) << c.name;
+        if (!c.dated) continue;
+        EXPECT_EQ(date, c.date) << c.name;
+        EXPECT_EQ(index, c.index) << c.name;
+    }
 }
 
 TEST(FileNames, FallbackStems) {
