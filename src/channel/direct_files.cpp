@@ -123,7 +123,7 @@ HANDLE LogChannel::CreateDirectFile(const LocalTime& now) {
 
     // Made room for only now that the new file is there, so that a failure
     // on the way never leaves the channel with fewer files than it keeps.
-    DeleteOldestDirectFiles(pass, name + std::strlen(pass.prefix), max_backups.load(std::memory_order_relaxed), scan);
+    DeleteOldestDirectFiles(pass, name + std::strlen(pass.prefix), MaxBackups(), scan);
     return handle;
 }
 

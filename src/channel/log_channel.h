@@ -61,6 +61,8 @@ public:
     // present one. Written without locks; read once by each rotation pass
     // and open, so a change takes effect at the next file.
     void SetFileOptions(int32_t backups, int32_t naming);
+    int32_t MaxBackups() const { return max_backups.load(std::memory_order_relaxed); }
+    FileNaming Naming() const { return static_cast<FileNaming>(naming.load(std::memory_order_relaxed)); }
 
     // Writes one record as one line; a record that cannot be written is
     // dropped.

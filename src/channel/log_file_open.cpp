@@ -62,7 +62,7 @@ OpenedFile OpenWithFallbacks(PathField& base_path, const PathField& configured_p
 
 void LogChannel::OpenLogFile(const LocalTime& now) {
     std::lock_guard<RecursiveLock> guard(open_lock);
-    const FileNaming scheme = static_cast<FileNaming>(naming.load(std::memory_order_relaxed));
+    const FileNaming scheme = Naming();
     OpenedFile opened = {INVALID_HANDLE_VALUE, 0, ERROR_SUCCESS};
     if (scheme == FileNaming::kDirect) {
         opened.handle = CreateDirectFile(now);

@@ -57,8 +57,7 @@ FileState LogChannel::CurrentFileState() const {
     state.limit = max_file_bytes;
     // A file of the direct scheme is never opened again: only the renaming
     // scheme's current file is looked at on disk.
-    if (!state.open && !state.first_of_run && naming.load(std::memory_order_relaxed) ==
-                                                  static_cast<int32_t>(FileNaming::kRenamed)) {
+    if (!state.open && !state.first_of_run && Naming() == FileNaming::kRenamed) {
         NameBuffer current;
         BuildCurrentName(current, base_path);
         state.on_disk = GetFileFacts(current, state.disk_size, state.disk_written);

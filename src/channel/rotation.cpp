@@ -178,7 +178,7 @@ void LogChannel::RotateLogFiles(Turnover reason, const LocalTime& now) {
     const bool earlier_run = reason == Turnover::kEarlierRun;
     pending_move_aside = false;
 
-    const int32_t kept = max_backups.load(std::memory_order_relaxed);
+    const int32_t kept = MaxBackups();
     const Pass pass(base_path, kept, now.year, now.month, now.day);
     // The first file of a run may find no file of an earlier one: then
     // there is nothing to move and nothing to count.

@@ -95,6 +95,35 @@ TEST(ApplyConfig, ReachesEveryExistingChannel) {
 // Found by its attributes, without opening it: also while another program
 // holds it with no sharing at all, which an open for reading would not get
 // past. A folder of that name is not the file.
+// The file keys reach every existing channel; a value out of range, or a
+// key left out, keeps what the channel has.
+TEST(ApplyConfig, FileKeysValues) {
+    struct Case { const char* ini; int32_t backups; FileNaming naming; };
+    const Case cases[] = {
+        {"[DEBUG]\nmaxbackups=12\n", 12, FileNaming::kRenamed},
+        {"[DEBUG]\nmaxbackups=999\nfilenaming=2\n", 999, FileNaming::kDirect},
+        {"[DEBUG]\nfilenaming=2\n", 7, FileNaming::kDirect},
+        {"[DEBUG]\nmaxbackups=0\nfilenaming=0\n", 7, FileNaming::kRenamed},
+        {"[DEBUG]\nmaxbackups=1000\nfilenaming=3\n", 7, FileNaming::kRenamed},
+        {"[DEBUG]\nmaxbackups=-5\nfilenaming=-1\n", 7, FileNaming::kRenamed},
+        {"[DEBUG]\nmaxbackups=1\nfilenaming=1\n", 1, FileNaming::kRenamed},
+        {"[OTHER]\nmaxbackups=3\nfilenaming=2\n", 7, FileNaming::kRenamed},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir / "OrvaneConfig.ini";
+        WriteFile(path, c.ini);
+        LogChannel* first = ChannelRegistry::Instance().GetChannel("file keys 1");
+        LogChannel* second = ChannelRegistry::Instance().GetChannel("file keys 2");
+        for (LogChannel* channel : {first, second}) channel->SetFileOptions(7, 1);
+        ApplyConfigFrom(Wide(path).c_str());
+        for (LogChannel* channel : {first, second}) {
+            EXPECT_EQ(channel->MaxBackups(), c.backups) << c.ini;
+            EXPECT_EQ(channel->Naming(), c.naming) << c.ini;
+        }
+    }
+}
+
 TEST(ConfigFileExists, FileFoundWithoutOpeningIt) {
     TempDir dir;
     const std::string path = dir / "OrvaneConfig.ini";
