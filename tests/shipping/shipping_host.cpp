@@ -6,9 +6,11 @@
 // not 0 it first calls TAQUIL_SetFileOptions, looked up by name; a DLL
 // without that export gives exit code 77 (the test is then skipped).
 // Record `seq` of writer `w` has the message
-//   w<w> s<seq> <padding>|
-// and a line end; check_records.awk rebuilds the padding from the two
-// numbers, so a line cut short or run into another never passes. Its line
+//   w<w> s<seq> <padding><tab><e9>|
+// and a line end: a tab, which a collector must not escape, and a byte of
+// the ANSI code page ("é" in 1252), which must come as it is.
+// check_records.awk rebuilds the padding from the two numbers, so a line
+// cut short or run into another never passes. Its line
 // number in the header is `seq` too. Exit code 0 when every call returned 0.
 #include <windows.h>
 
@@ -38,7 +40,7 @@ std::string Message(int writer, int seq) {
                               : static_cast<size_t>(seq * 7 + writer) % kShortPaddingRange;
     std::string text = "w" + std::to_string(writer) + " s" + std::to_string(seq) + " ";
     text.append(length, static_cast<char>('a' + (writer + seq) % 26));
-    return text + "|\n";
+    return text + "\t\xe9|\n";
 }
 
 double Seconds() {

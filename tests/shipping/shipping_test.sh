@@ -161,7 +161,7 @@ echo "shipped in $(($(date +%s) - started)) s, following logs/$follow; files on 
 ls -l logs | tail -n +2 | awk '{ print "  " $5, $NF }' | head -n 20
 [ -f "$collected" ] || : >"$collected"
 status=0
-awk -v channel=ship -v writers="$writers" -v records="$records" -f "$tests/check_records.awk" \
+LC_ALL=C awk -v channel=ship -v writers="$writers" -v records="$records" -f "$tests/check_records.awk" \
     "$collected" </dev/null || status=$?
 if [ $status -ne 0 ]; then
     echo "== shipper's output =="
