@@ -99,6 +99,7 @@ install(FILES ${TAQUIL_SDK_STAGING}/TaquilConfig.cmake
         DESTINATION lib/cmake/Taquil COMPONENT sdk)
 install(FILES ${TAQUIL_SDK_STAGING}/taquil.pc DESTINATION lib/pkgconfig COMPONENT sdk)
 install(FILES docs/sdk.md DESTINATION doc COMPONENT sdk)
+install(FILES docs/shipping.md DESTINATION doc COMPONENT sdk)
 install(FILES examples/CMakeLists.txt examples/example_host.c examples/msvc_host.c
         DESTINATION examples COMPONENT sdk)
 if(TAQUIL_ARCH STREQUAL x64)

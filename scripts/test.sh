@@ -6,9 +6,9 @@
 # by side; each one's output is printed when both have ended.
 set -eu
 cd "$(dirname "$0")/.."
-# The suite also needs clang's sanitizer and libFuzzer runtimes, and the SDK
-# tests lnav and Go.
-scripts/install-deps.sh libclang-rt-14-dev lnav golang-go
+# The suite also needs clang's sanitizer and libFuzzer runtimes, the SDK
+# tests lnav and Go, and the shipping tests rsyslog.
+scripts/install-deps.sh libclang-rt-14-dev lnav golang-go rsyslog
 build=${TAQUIL_BUILD_DIR:-build}
 build64=${TAQUIL_BUILD_DIR_X64:-build-x64}
 cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=ON -DTAQUIL_BUILD_SDK=ON >/dev/null

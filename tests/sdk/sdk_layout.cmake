@@ -6,6 +6,7 @@ set(TAQUIL_SDK_FILES
     bin/Taquil.dll
     bin/Taquil.dll.debug
     doc/sdk.md
+    doc/shipping.md
     examples/CMakeLists.txt
     examples/example_host.c
     examples/kernel32.def

@@ -1,0 +1,172 @@
+#!/bin/sh
+# shipping_test.sh WORKDIR HOST FOLLOW SIZE_KB WRITERS RECORDS RATE BACKUPS NAMING
+# A real agent ships a channel's files: rsyslog's imfile (the shipper)
+# follows FOLLOW, a name or glob in the channel's folder, and forwards every
+# line over TCP to a second rsyslog (the collector, imtcp and omfile) on
+# 127.0.0.1, which writes each message as one line. Both run in the
+# foreground with configuration and state folders of their own under
+# WORKDIR and are stopped by their process ids. The Windows program HOST
+# (shipping_host.exe, Taquil.dll beside it) writes WRITERS x RECORDS
+# numbered records into logs/ship under Wine, RATE a second (0: a burst),
+# with SIZE_KB as the limit and, when not 0, BACKUPS and NAMING given to
+# TAQUIL_SetFileOptions. At the collector every record must be there
+# exactly once and whole. Exit 77 (skipped) when rsyslog is not installed or
+# does not start, or when the DLL lacks TAQUIL_SetFileOptions.
+set -eu
+tests=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$tests/../.." && pwd)
+work=$1 host=$2 follow=$3 size_kb=$4 writers=$5 records=$6 rate=$7 backups=$8 naming=$9
+runner=${TAQUIL_WINE_RUN:-$root/scripts/wine-run}
+skip=77
+# How long the collector may take to have every record once the host is
+# done, and how long it must then stay unchanged before the count is taken.
+ship_timeout=40
+quiet_seconds=1
+
+skip() {
+    echo "SKIP: $*"
+    exit $skip
+}
+
+# Debian puts it in /usr/sbin, which a user's PATH may lack.
+rsyslogd=$(PATH=$PATH:/usr/sbin command -v rsyslogd || true)
+[ -n "$rsyslogd" ] || skip "rsyslogd is not installed (scripts/install-deps.sh rsyslog installs it)"
+
+rm -rf "$work"
+mkdir -p "$work/logs" "$work/collector/state" "$work/shipper/state"
+cd "$work"
+collected=$work/collected.log
+
+# Fills in a configuration file of this folder: NAME=VALUE pairs for @NAME@.
+configure() {
+    template=$1
+    shift
+    script=""
+    for pair in "$@"; do
+        script="$script -e s|@${pair%%=*}@|${pair#*=}|g"
+    done
+    # shellcheck disable=SC2086
+    sed $script "$tests/$template"
+}
+
+collector_pid=""
+shipper_pid=""
+# Ends a daemon by its process id: TERM, then KILL if it has not ended
+# within 10 seconds.
+stop() {
+    pid=$1
+    [ -n "$pid" ] || return 0
+    kill -TERM "$pid" 2>/dev/null || return 0
+    tries=0
+    while kill -0 "$pid" 2>/dev/null && [ $tries -lt 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+trap 'stop "$shipper_pid"; stop "$collector_pid"' EXIT
+
+# Lines in a file that may not exist yet.
+lines() {
+    if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi
+}
+
+# The collector listens on a free port of its own choosing and writes it
+# into a file.
+configure collector.conf STATE_DIR="$work/collector/state" OUTPUT="$collected" \
+    PORT=0 PORT_FILE="$work/collector/port" >collector/rsyslog.conf
+"$rsyslogd" -N1 -f collector/rsyslog.conf >collector/check.log 2>&1 || {
+    cat collector/check.log
+    echo "the collector's configuration is refused"
+    exit 1
+}
+"$rsyslogd" -n -f "$work/collector/rsyslog.conf" -i "$work/collector/rsyslogd.pid" >collector/rsyslogd.log 2>&1 &
+collector_pid=$!
+tries=0
+while [ ! -s collector/port ] && [ $tries -lt 100 ]; do
+    kill -0 "$collector_pid" 2>/dev/null || break
+    sleep 0.1
+    tries=$((tries + 1))
+done
+if [ ! -s collector/port ]; then
+    cat collector/rsyslogd.log
+    skip "rsyslogd did not start as the collector (it listens on no port)"
+fi
+port=$(cat collector/port)
+
+# The shipper, with a probe of its own: a line appended to probe.txt comes
+# out in probe.out once imfile watches its files.
+configure shipper.conf STATE_DIR="$work/shipper/state" COLLECTOR=127.0.0.1 PORT="$port" \
+    FOLLOW="$work/logs/$follow" >shipper/rsyslog.conf
+cat >>shipper/rsyslog.conf <<EOF
+ruleset(name="probe") {
+    action(type="omfile" file="$work/shipper/probe.out")
+}
+input(type="imfile" file="$work/shipper/probe.txt" tag="probe" ruleset="probe")
+EOF
+"$rsyslogd" -N1 -f shipper/rsyslog.conf >shipper/check.log 2>&1 || {
+    cat shipper/check.log
+    echo "the shipper's configuration is refused"
+    exit 1
+}
+"$rsyslogd" -n -f "$work/shipper/rsyslog.conf" -i "$work/shipper/rsyslogd.pid" >shipper/rsyslogd.log 2>&1 &
+shipper_pid=$!
+tries=0
+while [ "$(lines shipper/probe.out)" -eq 0 ] && [ $tries -lt 100 ]; do
+    kill -0 "$shipper_pid" 2>/dev/null || break
+    echo probe >>shipper/probe.txt
+    sleep 0.1
+    tries=$((tries + 1))
+done
+if [ "$(lines shipper/probe.out)" -eq 0 ]; then
+    cat shipper/rsyslogd.log
+    skip "rsyslogd did not start as the shipper (imfile read nothing)"
+fi
+
+# The host writes; the Windows program's own runner passes on its exit code.
+# A run whose Wine loader died at process exit (137, 139) has written its
+# records all the same: the collector's count tells. It is not run again,
+# which would write every record twice.
+started=$(date +%s)
+rc=0
+TAQUIL_WINE_RETRY=0 "$runner" "$host" ship logs/ship "$size_kb" "$writers" "$records" "$rate" \
+    "$backups" "$naming" || rc=$?
+case $rc in
+    0 | 137 | 139) ;;
+    $skip) skip "Taquil.dll does not export TAQUIL_SetFileOptions" ;;
+    *)
+        echo "shipping_host failed with exit code $rc"
+        exit 1
+        ;;
+esac
+
+# Every record at the collector, then no more for a while: the count is
+# taken once nothing changes, so that duplicates have come too.
+expected=$((writers * records))
+deadline=$(($(date +%s) + ship_timeout))
+while [ "$(lines "$collected")" -lt $expected ] && [ "$(date +%s)" -lt $deadline ]; do
+    sleep 0.1
+done
+before=-1
+while [ "$(lines "$collected")" -ne "$before" ] && [ "$(date +%s)" -lt $deadline ]; do
+    before=$(lines "$collected")
+    sleep $quiet_seconds
+done
+stop "$shipper_pid"
+shipper_pid=""
+stop "$collector_pid"
+collector_pid=""
+echo "shipped in $(($(date +%s) - started)) s, following logs/$follow; files on disk:"
+ls -l logs | tail -n +2 | awk '{ print "  " $5, $NF }' | head -n 20
+[ -f "$collected" ] || : >"$collected"
+status=0
+LC_ALL=C awk -v channel=ship -v writers="$writers" -v records="$records" -f "$tests/check_records.awk" \
+    "$collected" </dev/null || status=$?
+if [ $status -ne 0 ]; then
+    echo "== shipper's output =="
+    tail -n 20 shipper/rsyslogd.log
+    echo "== collector's output =="
+    tail -n 20 collector/rsyslogd.log
+fi
+exit $status
