@@ -72,7 +72,8 @@ public:
 
     // Closes the file unless a record is being written on another thread
     // (its lock is held, perhaps by a thread ended at process exit); the
-    // next record opens it again.
+    // next record opens it again. Called at unload, when no other thread
+    // is inside the library: lines left in the queue are dropped.
     void CloseFileIfIdle();
 
 private:
@@ -105,6 +106,33 @@ private:
     // deletes the oldest of its files beyond max_backups.
     HANDLE CreateDirectFile(const LocalTime& now);
 
+    // A finished line in the channel's queue. It lies on the stack of the
+    // thread that made it, which waits until it is written or until it is
+    // asked to write the queue itself.
+    struct QueuedLine {
+        const char* text;
+        size_t size;
+        const char* message;  // the message within text, for the concise filter
+        LocalTime time;
+        QueuedLine* next;
+        std::atomic<bool> done;  // written, or dropped
+        std::atomic<bool> lead;  // this line's thread is to write the queue
+    };
+
+    // Waits until the line is done or its thread is to write the queue:
+    // spinning first, since the writer is usually about to finish, then
+    // asleep on queue_written.
+    void WaitForTurn(QueuedLine& queued);
+
+    // Writes every line queued so far, in the order of the queue, then
+    // marks them done and hands the writing on to the next queued line.
+    void WriteQueue(FileWriter write);
+
+    // Writes the lines of `batch` under channel_lock: the concise filter,
+    // the turnover and the open for each line, and one WriteFile for as
+    // many of them as go into one file together.
+    void WriteLines(QueuedLine* batch, FileWriter write);
+
     bool PassesConciseFilter(const char* message);
 
     bool FileIsOpen() const { return file != INVALID_HANDLE_VALUE; }
@@ -121,10 +149,23 @@ private:
     // order (channel_lock, open_lock, then channel_lock again), which a
     // second opener of a channel's files would have to follow.
     RecursiveLock open_lock;
-    // Held for a record's whole write: a thread that finds it taken spins
-    // first, since the holder is usually about to leave, and handing the
-    // lock over through a wait in the kernel costs more than the write.
+    // Held while the queue's lines are written and by everything that
+    // touches the file: a thread that finds it taken spins first, since the
+    // holder is usually about to leave, and handing the lock over through a
+    // wait in the kernel costs more than the write.
     RecursiveLock channel_lock{kChannelLockSpinCount};
+
+    // The queue of finished lines. Under queue_lock a record reads the
+    // clock, makes its line and joins the queue, so that the queue is in
+    // time order; one thread at a time (`writing`) takes the whole queue and
+    // writes it while the others make their lines and wait. Taken after
+    // channel_lock, never before it.
+    RecursiveLock queue_lock{kChannelLockSpinCount};
+    CONDITION_VARIABLE queue_written = CONDITION_VARIABLE_INIT;
+    QueuedLine* queue_head = nullptr;
+    QueuedLine* queue_tail = nullptr;
+    bool writing = false;
+    int32_t waiting = 0;  // threads asleep on queue_written
 
     // Everything below is guarded by channel_lock.
     HANDLE file = INVALID_HANDLE_VALUE;

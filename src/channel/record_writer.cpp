@@ -1,42 +1,167 @@
-// Writing one record: threshold, line, concise filter, the file's turnover
-// and open, one WriteFile. Nothing on this path takes memory from the heap, the
+// Writing one record: threshold, line, queue; then, by whichever thread
+// writes the queue, the concise filter, the file's turnover and open, and one
+// WriteFile for the lines queued together. Nothing on this path takes memory from the heap, the
 // rotation and the fallback names included: the line, every file name and
 // the wide form of each path are fixed buffers on the stack or in the channel.
+#include <cstring>
+
 #include "channel/file_system.h"
 #include "channel/line_format.h"
 #include "channel/log_channel.h"
 
 namespace Taquil {
 
+namespace {
+
+// A waiting thread that sees no progress for this long writes the queue
+// itself: the writer may have been ended inside the library.
+constexpr DWORD kWriterWaitMs = 200;
+
+// Checks of a waiting thread before it sleeps: some tens of microseconds,
+// the time the writer takes for a few lines.
+constexpr int kWaitSpins = 2000;
+constexpr int kSpinsPerYield = 64;
+
+// The lines one WriteFile takes at most, and their bytes: more than one
+// full line, on the writing thread's stack.
+constexpr size_t kBatchBytes = 8192;
+constexpr size_t kBatchLines = 128;
+
+}  // namespace
+
 void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t line,
                              const char* name, const char* format, va_list args,
                              LocalClock clock, FileWriter write) {
     if (severity > Level()) return;
 
+    char text[kLineBufferSize];
+    QueuedLine queued;
+    queued.text = text;
+    queued.next = nullptr;
+    queued.done.store(false, std::memory_order_relaxed);
+    queued.lead.store(false, std::memory_order_relaxed);
+    {
+        std::lock_guard<RecursiveLock> guard(queue_lock);
+        // One reading of the clock serves the header, the turnover and the
+        // open, so a record never straddles two dates; read in the order of
+        // the queue, so the lines stand in the file in time order.
+        clock(queued.time);
+        size_t used = FormatHeader(text, kLineCapacity, queued.time, severity, name, SourceBaseName(source_file), line);
+        used += FormatThreadPart(text + used, kLineCapacity - used, static_cast<int32_t>(GetCurrentThreadId()));
+        queued.message = text + used;
+        used += FormatMessageText(text + used, kLineCapacity - used, format, args);
+        queued.size = used;
+
+        if (queue_tail != nullptr) {
+            queue_tail->next = &queued;
+        } else {
+            queue_head = &queued;
+        }
+        queue_tail = &queued;
+        if (!writing) {
+            writing = true;
+            queued.lead.store(true, std::memory_order_relaxed);
+        }
+    }
+    if (!queued.lead.load(std::memory_order_relaxed)) WaitForTurn(queued);
+    if (queued.done.load(std::memory_order_acquire)) return;
+    // Every line of the queue is written by the time the writer lets go of
+    // channel_lock, this one among them.
+    WriteQueue(write);
+}
+
+void LogChannel::WaitForTurn(QueuedLine& queued) {
+    for (int spin = 0; spin < kWaitSpins; ++spin) {
+        if (queued.done.load(std::memory_order_acquire) || queued.lead.load(std::memory_order_acquire)) return;
+        // With more threads than processors the writer may be waiting for
+        // this one's processor: it is given up now and then.
+        if (spin % kSpinsPerYield == kSpinsPerYield - 1) {
+            SwitchToThread();
+        } else {
+            YieldProcessor();
+        }
+    }
+    std::lock_guard<RecursiveLock> guard(queue_lock);
+    ++waiting;
+    while (!queued.done.load(std::memory_order_acquire) && !queued.lead.load(std::memory_order_acquire)) {
+        if (!SleepConditionVariableCS(&queue_written, queue_lock.native(), kWriterWaitMs) &&
+            !queued.done.load(std::memory_order_acquire)) {
+            queued.lead.store(true, std::memory_order_relaxed);
+        }
+    }
+    --waiting;
+}
+
+void LogChannel::WriteQueue(FileWriter write) {
     std::lock_guard<RecursiveLock> guard(channel_lock);
+    QueuedLine* batch = nullptr;
+    {
+        std::lock_guard<RecursiveLock> queue_guard(queue_lock);
+        batch = queue_head;
+        queue_head = nullptr;
+        queue_tail = nullptr;
+    }
+    if (batch != nullptr) WriteLines(batch, write);
+
+    std::lock_guard<RecursiveLock> queue_guard(queue_lock);
+    // A waiting thread returns as soon as it sees its line done, and its
+    // line goes with its stack: the next one is read first.
+    for (QueuedLine* line = batch; line != nullptr;) {
+        QueuedLine* next = line->next;
+        line->done.store(true, std::memory_order_release);
+        line = next;
+    }
+    // Lines queued meanwhile: their first thread writes them next.
+    if (queue_head != nullptr) {
+        queue_head->lead.store(true, std::memory_order_release);
+    } else {
+        writing = false;
+    }
+    if (waiting > 0) WakeAllConditionVariable(&queue_written);
+}
+
+void LogChannel::WriteLines(QueuedLine* batch, FileWriter write) {
+    // A channel without a path drops its records.
     if (base_path[0] == '\0') return;
 
-    // One reading of the clock serves the header, the turnover and the open,
-    // so a record never straddles two dates.
-    LocalTime now;
-    clock(now);
+    char gathered[kBatchBytes];
+    size_t sizes[kBatchLines];
+    size_t used = 0;
+    size_t lines = 0;
+    auto flush = [&] {
+        if (lines == 0) return;
+        DWORD written = 0;
+        const bool whole = write(file, gathered, static_cast<DWORD>(used), &written, nullptr) && written == used;
+        if (whole) {
+            file_size += used;
+        } else {
+            // The lines written whole stay; what follows them is cut back.
+            size_t kept = 0;
+            for (size_t i = 0; i < lines && kept + sizes[i] <= written; ++i) kept += sizes[i];
+            file_size += kept;
+            CutBackToKeptSize();
+        }
+        used = 0;
+        lines = 0;
+    };
 
-    char text[kLineBufferSize];
-    size_t used = FormatHeader(text, kLineCapacity, now, severity, name, SourceBaseName(source_file), line);
-    used += FormatThreadPart(text + used, kLineCapacity - used, static_cast<int32_t>(GetCurrentThreadId()));
-    const char* message = text + used;
-    used += FormatMessageText(text + used, kLineCapacity - used, format, args);
-
-    // A dropped record neither turns the file over nor opens one.
-    if (ConciseMode() != 0 && !PassesConciseFilter(message)) return;
-    if (!PrepareFile(now)) return;
-
-    DWORD written = 0;
-    if (write(file, text, static_cast<DWORD>(used), &written, nullptr) && written == used) {
-        file_size += written;
-    } else {
-        CutBackToKeptSize();
+    for (const QueuedLine* line = batch; line != nullptr; line = line->next) {
+        // A dropped record neither turns the file over nor opens one.
+        if (ConciseMode() != 0 && !PassesConciseFilter(line->message)) continue;
+        if (lines > 0) {
+            FileState state = CurrentFileState();
+            state.size += used;
+            if (lines == kBatchLines || used + line->size > kBatchBytes ||
+                DecideTurnover(state, line->time) != Turnover::kNone) {
+                flush();
+            }
+        }
+        if (lines == 0 && !PrepareFile(line->time)) continue;
+        std::memcpy(gathered + used, line->text, line->size);
+        used += line->size;
+        sizes[lines++] = line->size;
     }
+    flush();
 }
 
 bool LogChannel::PrepareFile(const LocalTime& now) {

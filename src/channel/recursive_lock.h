@@ -23,6 +23,9 @@ public:
     void unlock() noexcept { LeaveCriticalSection(&section_); }
     bool try_lock() noexcept { return TryEnterCriticalSection(&section_) != 0; }
 
+    // For a condition variable's wait, with the lock taken once.
+    CRITICAL_SECTION* native() noexcept { return &section_; }
+
 private:
     CRITICAL_SECTION section_;
 };

@@ -76,6 +76,9 @@ bool ParseLine(const std::string& line, const std::string& channel, Record& reco
 bool Sequences::Add(const Record& record) {
     if (record.writer < 0 || record.writer >= static_cast<int>(seen_.size())) return false;
     seen_[record.writer].push_back(record.seq);
+    // The header's time reads in order as text.
+    if (record.time < latest_time_) ++out_of_time_order_;
+    if (record.time > latest_time_) latest_time_ = record.time;
     return true;
 }
 

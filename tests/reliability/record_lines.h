@@ -34,9 +34,13 @@ public:
     // order: what is left once the oldest files are deleted.
     std::string CheckNewest(int count) const;
     int Found() const;
+    // Records read with an earlier time than one read before them.
+    int OutOfTimeOrder() const { return out_of_time_order_; }
 
 private:
     std::vector<std::vector<int>> seen_;
+    std::string latest_time_;
+    int out_of_time_order_ = 0;
 };
 
 // Reads the lines of the files in order into `sequences`; counts the lines

@@ -99,6 +99,7 @@ TEST_F(Threads, RotationKeepsEveryRecordWhileNoBackupIsDeleted) {
         ReadRecords(files, names[c], sequences, channel_torn);
         EXPECT_EQ(channel_torn, 0) << names[c];
         EXPECT_EQ(sequences.CheckExact(per_channel), "") << names[c];
+        EXPECT_EQ(sequences.OutOfTimeOrder(), 0) << names[c] << ": the lines stand in time order";
         found += sequences.Found();
         torn += channel_torn;
     }
@@ -124,6 +125,7 @@ TEST_F(Threads, RetentionKeepsFiveBackupsOfTheNewestRecords) {
         // The deleted backups were the oldest: what is left is the newest
         // run of every thread, unbroken.
         EXPECT_EQ(sequences.CheckNewest(per_channel), "") << names[c];
+        EXPECT_EQ(sequences.OutOfTimeOrder(), 0) << names[c];
         kept += sequences.Found();
         torn += channel_torn;
     }
