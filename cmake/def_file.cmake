@@ -11,8 +11,11 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
 else()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_taquil_source_def})
     file(STRINGS ${_taquil_source_def} _taquil_def_lines)
-    set(_taquil_def_text "; The export table of the x64 Taquil.dll, made from src/taquil.def:\n")
-    string(APPEND _taquil_def_text "; the same names at the same ordinals, without stdcall decoration.\n")
+    # The copy ships in the x64 SDK as lib/Taquil.def, which must stand on
+    # its own: its comment names no file of this repository.
+    set(_taquil_def_text "; The export table of the x64 Taquil.dll: the same names at the same\n")
+    string(APPEND _taquil_def_text "; ordinals as the x86 DLL's, plain, as x64 has no stdcall decoration.\n")
+    string(APPEND _taquil_def_text "; Ordinals are fixed: new functions are appended, none is ever renumbered.\n")
     foreach(_line IN LISTS _taquil_def_lines)
         if(_line MATCHES "^;")
             continue()

@@ -102,10 +102,14 @@ install(FILES docs/sdk.md DESTINATION doc COMPONENT sdk)
 install(FILES docs/shipping.md DESTINATION doc COMPONENT sdk)
 install(FILES examples/CMakeLists.txt examples/example_host.c examples/msvc_host.c
         DESTINATION examples COMPONENT sdk)
+# The files made for one architecture go into its SDK under one name, so
+# that the documented commands are the same in both.
 if(TAQUIL_ARCH STREQUAL x64)
     install(FILES examples/kernel32-x64.def DESTINATION examples RENAME kernel32.def COMPONENT sdk)
+    install(FILES examples/toolchain-mingw-x64.cmake DESTINATION examples
+            RENAME toolchain-mingw.cmake COMPONENT sdk)
 else()
-    install(FILES examples/kernel32.def DESTINATION examples COMPONENT sdk)
+    install(FILES examples/kernel32.def examples/toolchain-mingw.cmake DESTINATION examples COMPONENT sdk)
 endif()
 install(FILES share/lnav/taquil.json DESTINATION share/lnav COMPONENT sdk)
 install(PROGRAMS share/taquil-files.sh DESTINATION share COMPONENT sdk)

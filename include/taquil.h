@@ -1,14 +1,20 @@
 /*
- * Taquil: per-channel text logging for 32-bit Windows processes.
+ * Taquil: per-channel text logging for Windows processes, 32-bit (x86) and
+ * 64-bit (x64). This one header serves hosts of both: a process loads the
+ * Taquil.dll of its own architecture, and the two DLLs export the same
+ * functions at the same ordinals, with the same behaviour.
  *
- * Nine functions, exported from Taquil.dll by plain name and by ordinal,
- * all stdcall. Every one returns TAQUIL_OK, TAQUIL_NULL_ARGUMENT or
+ * Nine functions, exported from Taquil.dll by plain name (TAQUIL_LogInfo,
+ * undecorated) and by ordinal. On x86 they are stdcall (TAQUIL_CALL below):
+ * the callee removes the arguments. x64 has one calling convention, which
+ * they use. Every one returns TAQUIL_OK, TAQUIL_NULL_ARGUMENT or
  * TAQUIL_NO_CHANNEL. A channel is created by the first call that names it;
  * it writes nothing until it has both an output path (TAQUIL_SetPrintOptions)
- * and a threshold above 0 (TAQUIL_SetLogLevel or the configuration file).
+ * and a threshold above TAQUIL_LEVEL_OFF (TAQUIL_SetLogLevel, or the
+ * configuration file beside the host executable: see README).
  *
- * The header is C89 and C++98; the convenience wrappers at the end need
- * C99, C++11 or MSVC.
+ * The header needs no windows.h. It is C89 and C++98; the convenience
+ * wrappers at the end need C99, C++11 or MSVC.
  */
 #ifndef TAQUIL_H
 #define TAQUIL_H
@@ -26,14 +32,17 @@
 #    define TAQUIL_API __declspec(dllimport)
 #  endif
 #  if defined(_M_IX86) || defined(__i386__)
-     /* The calling convention of every export: WINAPI, without windows.h.
-        A caller that took them as cdecl would leave their arguments on
-        the stack. x64 Windows has one convention only. */
+     /* The calling convention of every export on x86: WINAPI, without
+        windows.h. A caller that took them as cdecl would leave their
+        arguments on the stack. */
 #    define TAQUIL_CALL __stdcall
 #  else
+     /* x64 Windows has one calling convention only. */
 #    define TAQUIL_CALL
 #  endif
 #else
+   /* Any other target: plain declarations, so that tools that read the
+      header elsewhere still compile it; the DLL runs on Windows only. */
 #  define TAQUIL_CALL
 #  define TAQUIL_API
 #endif
@@ -48,13 +57,18 @@
 #define TAQUIL_LEVEL_TRACE 5
 #define TAQUIL_LEVEL_DEBUG 6
 
-/* Results. Failures inside a channel (no path, file not opened, record
-   filtered) are not reported: the Log functions return TAQUIL_OK. */
+/* Results: done; a required argument (the channel name, or a Log
+   function's format) is null, and nothing was created; the channel could
+   not be created (out of memory). Failures inside a channel (no path, file
+   not opened, record filtered) are not reported: the Log functions return
+   TAQUIL_OK. */
 #define TAQUIL_OK            0
 #define TAQUIL_NULL_ARGUMENT 1
 #define TAQUIL_NO_CHANNEL    4
 
-/* Ordinals of the exports, for hosts that resolve them by number. */
+/* Ordinals of the exports, the same in the x86 and the x64 DLL, for hosts
+   that resolve them by number (GetProcAddress with MAKEINTRESOURCEA). They
+   are fixed: new functions are appended, none is ever renumbered. */
 #define TAQUIL_ORDINAL_SET_PRINT_OPTIONS    1
 #define TAQUIL_ORDINAL_ENABLE_CONCISE_MODE  2
 #define TAQUIL_ORDINAL_SET_LOG_LEVEL        3
@@ -74,10 +88,12 @@
 extern "C" {
 #endif
 
-/* Gives channel `name` its output path (files "<path>.log" and backups
-   beside it; the directories are created) and its size limit in KiB
-   (0 keeps the present limit, the default is 20 KiB; a limit that works
-   out to 0 means a new file each day instead). A null path changes nothing. */
+/* Gives channel `name` its output path, at most 999 characters in the ANSI
+   code page (files "<path>.log" and backups beside it; the directories are
+   created, the open file is closed), and its size limit in KiB, 1 to
+   4194303 (0 keeps the present limit, the default is 20 KiB; 4194304, which
+   works out to 0 bytes, means no limit: a new file each day instead). A
+   null path changes nothing. */
 TAQUIL_API int TAQUIL_CALL TAQUIL_SetPrintOptions(const char *name,
                                                   const char *path,
                                                   int size_kb);
@@ -91,9 +107,11 @@ TAQUIL_API int TAQUIL_CALL TAQUIL_EnableConciseMode(const char *name,
    `name` is null. */
 TAQUIL_API int TAQUIL_CALL TAQUIL_SetLogLevel(const char *name, int level);
 
-/* Write one record: `format` applied to `args`, after a header with the
-   local time, level, channel, base name of `source_file` and `line`.
-   No line end is added. */
+/* Write one record: `format` applied to `args` by msvcrt's formatter, after
+   a header with the local time, level, channel, base name of `source_file`
+   and `line`, and the calling thread's id. No line end is added. `args` is
+   a va_list the caller started (the wrappers below do it); a caller in
+   another language builds it as README describes for its architecture. */
 TAQUIL_API int TAQUIL_CALL TAQUIL_LogDebug(const char *name,
                                            const char *source_file, int line,
                                            const char *format, va_list args);
@@ -127,8 +145,9 @@ TAQUIL_API int TAQUIL_CALL TAQUIL_SetFileOptions(const char *name,
  *
  *     TAQUIL_INFO("net", "connected to %s\n", host);
  *
- * The wrappers are cdecl variadic functions in this header; they start the
- * argument list and hand it to the export. Nothing here is exported.
+ * The wrappers are variadic functions defined in this header (cdecl on
+ * x86, as every variadic function is); they start the argument list and
+ * hand it to the export. Nothing here is exported.
  *
  * The compiler checks each call's arguments against its format, as for
  * printf: GCC and clang warn (-Wformat), MSVC's code analysis (/analyze)

@@ -37,12 +37,16 @@ bench_arch() (
     arch=$1
     # The benchmark needs the DLL and itself, not the test suites.
     build=${TAQUIL_BENCH_BUILD_DIR:-build-bench}
-    strace_prefix=${TAQUIL_BENCH_STRACE_PREFIX:-$HOME/.taquil-bench-wine}
+    # The strace pass's prefix: TAQUIL_BENCH_STRACE_PREFIX (x64: the same
+    # name with -64 added), else one named by architecture beside the
+    # suite's (see scripts/wine-env).
+    strace_prefix=${TAQUIL_BENCH_STRACE_PREFIX:-$PWD/build-wine/strace-win32}
     wine_arch=win32
     toolchain=""
     if [ "$arch" = x64 ]; then
         build=$build-x64
-        strace_prefix=$strace_prefix-64
+        strace_prefix=${TAQUIL_BENCH_STRACE_PREFIX:+$TAQUIL_BENCH_STRACE_PREFIX-64}
+        strace_prefix=${strace_prefix:-$PWD/build-wine/strace-win64}
         wine_arch=win64
         toolchain="-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchain-x86_64-w64-mingw32.cmake"
     fi
@@ -105,7 +109,6 @@ bench_arch() (
     # The timing rounds run in the suite's prefix of the architecture.
     export WINEDEBUG=-all
     if [ "$arch" = x64 ]; then runner=scripts/wine64-run; else runner=scripts/wine-run; fi
-    (taquil_wine_env $wine_arch && taquil_wine_prefix_check)
     # shellcheck disable=SC2086
     $runner "$bench" --rounds "$rounds" $syscalls
 )

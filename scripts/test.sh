@@ -2,8 +2,9 @@
 # Builds Taquil and its tests for 32-bit and for x64 hosts and runs the whole
 # suite under Wine: the 32-bit build (build/) in the 32-bit prefix WINEPREFIX,
 # the x64 build (build-x64/) under 64-bit Wine in the 64-bit prefix
-# WINEPREFIX64 (see scripts/wine-env for the defaults). The two runs go side
-# by side; each one's output is printed when both have ended.
+# WINEPREFIX64 (build-wine/win32 and build-wine/win64 in this clone by
+# default; see scripts/wine-env). The two runs go side by side; each one's
+# output is printed when both have ended.
 set -eu
 cd "$(dirname "$0")/.."
 # The suite also needs clang's sanitizer and libFuzzer runtimes, the SDK
@@ -22,8 +23,8 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
 # Runs the tests of build folder $2 in a prefix of architecture $1. The
-# prefix is made before the tests start so that no test pays for its
-# creation; wineserver stays up until the end. The server that wineboot
+# prefix is made (on a fresh clone) or brought up to date before the tests
+# start, so that no test pays for it; wineserver stays up until the end. The server that wineboot
 # starts ends as soon as no Wine process is left (Debian starts it with
 # -p0), and a program starting just then fails ("wine client error:0:
 # recvmsg: Connection reset by peer"): it is waited for, and a persistent
@@ -31,9 +32,8 @@ trap 'rm -rf "$logs"' EXIT
 # run that was stopped, a persistent one started by hand) would never end:
 # it is stopped first, and the wait is bounded.
 run_suite() (
-    taquil_wine_env "$1"
+    taquil_wine_env "$1" || return 1
     wineserver -k >/dev/null 2>&1 || true
-    taquil_wine_prefix_check
     WINEDEBUG=-all "$TAQUIL_WINE" wineboot -i >/dev/null 2>&1 || true
     timeout 60 wineserver -w >/dev/null 2>&1 || true
     wineserver -p >/dev/null 2>&1 || true

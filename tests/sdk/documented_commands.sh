@@ -1,7 +1,7 @@
 #!/bin/sh
-# documented_commands.sh SDK WORKDIR TOOLCHAIN EXAMPLE_EXPECTED x86|x64
+# documented_commands.sh SDK WORKDIR EXAMPLE_EXPECTED x86|x64
 # Runs the build commands of the SDK's doc/sdk.md as they stand there, with
-# <SDK> and <toolchain> filled in, each group in a fresh folder; runs the
+# <SDK> filled in, each group in a fresh folder; runs the
 # host it built under Wine and checks the log it wrote. A command that is
 # not in doc/sdk.md word for word fails the test: the page and this list
 # change together. A command marked with a leading ! is the test's own.
@@ -9,9 +9,8 @@ set -eu
 tests=$(cd "$(dirname "$0")" && pwd)
 sdk=$1
 work=$2
-toolchain=$3
-example_expected=$4
-arch=$5
+example_expected=$3
+arch=$4
 doc=$sdk/doc/sdk.md
 rm -rf "$work"
 status=0
@@ -32,7 +31,7 @@ run_case() {
                     return
                 fi ;;
         esac
-        real=$(printf '%s\n' "$command" | sed -e "s|<SDK>|$sdk|g" -e "s|<toolchain>|$toolchain|g")
+        real=$(printf '%s\n' "$command" | sed -e "s|<SDK>|$sdk|g")
         if ! (cd "$dir" && sh -c "$real") >"$dir/build.log" 2>&1; then
             echo "$name: failed: $real"
             cat "$dir/build.log"
@@ -63,11 +62,13 @@ if [ "$arch" = x64 ]; then
     run_case pkg_config example_host.exe logs/example.log "$example" \
         'x86_64-w64-mingw32-gcc <SDK>/examples/example_host.c $(PKG_CONFIG_LIBDIR=<SDK>/lib/pkgconfig pkg-config --cflags --libs taquil) -o example_host.exe'
     run_case cmake_prefix_path build-example/example_host.exe logs/example.log "$example" \
-        'cmake -S <SDK>/examples -B build-example -DCMAKE_TOOLCHAIN_FILE=<toolchain> -DCMAKE_PREFIX_PATH=<SDK>' \
+        'cmake -S <SDK>/examples -B build-example -DCMAKE_TOOLCHAIN_FILE=<SDK>/examples/toolchain-mingw.cmake -DCMAKE_PREFIX_PATH=<SDK>' \
         'cmake --build build-example'
     run_case cmake_package_dir build-example/example_host.exe logs/example.log "$example" \
-        'cmake -S <SDK>/examples -B build-example -DCMAKE_TOOLCHAIN_FILE=<toolchain> -DTaquil_DIR=<SDK>/lib/cmake/Taquil' \
+        'cmake -S <SDK>/examples -B build-example -DCMAKE_TOOLCHAIN_FILE=<SDK>/examples/toolchain-mingw.cmake -DTaquil_DIR=<SDK>/lib/cmake/Taquil' \
         'cmake --build build-example'
+    run_case clang_mingw example_host.exe logs/example.log "$example" \
+        'clang --target=x86_64-w64-mingw32 -I<SDK>/include <SDK>/examples/example_host.c <SDK>/lib/libTaquil.dll.a -L$(dirname $(x86_64-w64-mingw32-gcc -print-libgcc-file-name)) -o example_host.exe'
     run_case clang_lld_link msvc_host.exe logs/msvc.log "$msvc" \
         'clang --target=x86_64-pc-windows-msvc -I<SDK>/include -c <SDK>/examples/msvc_host.c -o msvc_host.obj' \
         'llvm-dlltool -m i386:x86-64 -d <SDK>/examples/kernel32.def -l kernel32.lib' \
@@ -89,11 +90,13 @@ run_case mingw_static example_host.exe logs/example.log "$example" \
 run_case pkg_config example_host.exe logs/example.log "$example" \
     'i686-w64-mingw32-gcc <SDK>/examples/example_host.c $(PKG_CONFIG_LIBDIR=<SDK>/lib/pkgconfig pkg-config --cflags --libs taquil) -o example_host.exe'
 run_case cmake_prefix_path build-example/example_host.exe logs/example.log "$example" \
-    'cmake -S <SDK>/examples -B build-example -DCMAKE_TOOLCHAIN_FILE=<toolchain> -DCMAKE_PREFIX_PATH=<SDK>' \
+    'cmake -S <SDK>/examples -B build-example -DCMAKE_TOOLCHAIN_FILE=<SDK>/examples/toolchain-mingw.cmake -DCMAKE_PREFIX_PATH=<SDK>' \
     'cmake --build build-example'
 run_case cmake_package_dir build-example/example_host.exe logs/example.log "$example" \
-    'cmake -S <SDK>/examples -B build-example -DCMAKE_TOOLCHAIN_FILE=<toolchain> -DTaquil_DIR=<SDK>/lib/cmake/Taquil' \
+    'cmake -S <SDK>/examples -B build-example -DCMAKE_TOOLCHAIN_FILE=<SDK>/examples/toolchain-mingw.cmake -DTaquil_DIR=<SDK>/lib/cmake/Taquil' \
     'cmake --build build-example'
+run_case clang_mingw example_host.exe logs/example.log "$example" \
+    'clang --target=i686-w64-mingw32 -I<SDK>/include <SDK>/examples/example_host.c <SDK>/lib/libTaquil.dll.a -L$(dirname $(i686-w64-mingw32-gcc -print-libgcc-file-name)) -o example_host.exe'
 run_case clang_lld_link msvc_host.exe logs/msvc.log "$msvc" \
     'clang --target=i686-pc-windows-msvc -I<SDK>/include -c <SDK>/examples/msvc_host.c -o msvc_host.obj' \
     'llvm-dlltool -m i386 -k -d <SDK>/examples/kernel32.def -l kernel32.lib' \

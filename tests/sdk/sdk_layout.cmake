@@ -11,6 +11,7 @@ set(TAQUIL_SDK_FILES
     examples/example_host.c
     examples/kernel32.def
     examples/msvc_host.c
+    examples/toolchain-mingw.cmake
     include/taquil.h
     include/taquil_version.h
     lib/Taquil.def

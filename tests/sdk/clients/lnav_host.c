@@ -1,5 +1,7 @@
 /* Records for the lnav format to parse: every level, an empty channel
-   name (in a file of its own), a source path with folders, records from two threads. */
+   name (in a file of its own), a source path with folders, a source name
+   with blanks, a message that holds a header's end, records from two
+   threads. */
 #include <windows.h>
 
 #include "taquil.h"
@@ -25,6 +27,8 @@ int main(void)
     failures += taquil_info("net", "info.c", 4, "level info\n") != TAQUIL_OK;
     failures += taquil_trace("net", "trace.c", 5, "level trace\n") != TAQUIL_OK;
     failures += taquil_debug("net", "/a/b/debug.c", 6, "level debug\n") != TAQUIL_OK;
+    failures += taquil_info("net", "C:\\My Project\\my file.c", 8, "source with a blank\n") != TAQUIL_OK;
+    failures += taquil_info("net", "colon.c", 9, "a message with x.c:3] inside\n") != TAQUIL_OK;
     thread = CreateThread(NULL, 0, second_thread, NULL, 0, NULL);
     WaitForSingleObject(thread, INFINITE);
     GetExitCodeThread(thread, &thread_result);
