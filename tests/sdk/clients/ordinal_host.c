@@ -1,5 +1,5 @@
 /* A host built by a second toolchain (clang with lld) that links nothing of
-   Taquil: it loads Taquil.dll and resolves all nine exports by ordinal
+   Taquil: it loads Taquil.dll and resolves all ten exports by ordinal
    alone, as hosts that bind by number do. Writes logs/client.log in its
    working directory; the exit code is the number of unexpected results. */
 #include <windows.h>
@@ -12,6 +12,7 @@
 typedef int (WINAPI *set_print_options_fn)(const char *, const char *, int);
 typedef int (WINAPI *set_flag_fn)(const char *, int);
 typedef int (WINAPI *log_fn)(const char *, const char *, int, const char *, va_list);
+typedef int (WINAPI *set_file_options_fn)(const char *, int, int);
 
 static const char channel[] = "ordinal-host";
 
@@ -39,6 +40,7 @@ int main(void)
     set_print_options_fn set_print_options;
     set_flag_fn enable_concise_mode;
     set_flag_fn set_log_level;
+    set_file_options_fn set_file_options;
     log_fn log_by_ordinal[TAQUIL_ORDINAL_LOG_FATAL + 1] = {0};
     int failures = 0;
     int ordinal;
@@ -50,17 +52,21 @@ int main(void)
     set_print_options = (set_print_options_fn)resolve(dll, TAQUIL_ORDINAL_SET_PRINT_OPTIONS);
     enable_concise_mode = (set_flag_fn)resolve(dll, TAQUIL_ORDINAL_ENABLE_CONCISE_MODE);
     set_log_level = (set_flag_fn)resolve(dll, TAQUIL_ORDINAL_SET_LOG_LEVEL);
+    set_file_options = (set_file_options_fn)resolve(dll, TAQUIL_ORDINAL_SET_FILE_OPTIONS);
     for (ordinal = TAQUIL_ORDINAL_LOG_DEBUG; ordinal <= TAQUIL_ORDINAL_LOG_FATAL; ++ordinal) {
         log_by_ordinal[ordinal] = (log_fn)resolve(dll, ordinal);
         failures += log_by_ordinal[ordinal] == NULL;
     }
-    if (set_print_options == NULL || enable_concise_mode == NULL || set_log_level == NULL || failures)
+    if (set_print_options == NULL || enable_concise_mode == NULL || set_log_level == NULL ||
+        set_file_options == NULL || failures)
         return 101;
 
     failures += set_print_options(channel, "logs/client", 0) != TAQUIL_OK;
     failures += set_print_options(NULL, "logs/client", 0) != TAQUIL_NULL_ARGUMENT;
     failures += enable_concise_mode(channel, 0) != TAQUIL_OK;
     failures += enable_concise_mode(NULL, 0) != TAQUIL_OK;
+    failures += set_file_options(channel, 5, TAQUIL_NAMING_RENAMED) != TAQUIL_OK;
+    failures += set_file_options(NULL, 0, 0) != TAQUIL_OK;
 
     /* At threshold warn only ordinals 7 to 9 write; then all six do. */
     failures += set_log_level(channel, TAQUIL_LEVEL_WARN) != TAQUIL_OK;
