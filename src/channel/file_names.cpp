@@ -112,8 +112,8 @@ bool ParseDatedName(const char* name, const char* needle, int32_t& date, int32_t
     return true;
 }
 
-void BuildFallbackStem(PathField& out, const char* configured_path, int32_t index) {
-    std::snprintf(out, sizeof out, "%s%d", configured_path, static_cast<int>(index));
+void BuildFallbackStem(char* out, size_t size, const char* configured_path, int32_t index) {
+    std::snprintf(out, size, "%s%d", configured_path, static_cast<int>(index));
 }
 
 void CopyToPathField(PathField& field, const char* text) {

@@ -63,9 +63,12 @@ int32_t IndexFromBackupName(const char* name);
 // name. Files of the direct scheme are told by this name alone.
 bool ParseDatedName(const char* name, const char* needle, int32_t& date, int32_t& index);
 
-// `configured_path` followed by `index` in decimal, cut to the field: the
+// The most characters a fallback number adds to its stem: "-2147483648".
+constexpr size_t kFallbackNumberLength = 11;
+
+// `configured_path` followed by `index` in decimal, cut to `size` bytes: the
 // stem of a fallback file.
-void BuildFallbackStem(PathField& out, const char* configured_path, int32_t index);
+void BuildFallbackStem(char* out, size_t size, const char* configured_path, int32_t index);
 
 // Copies `text` into a path field, cut to the field and terminated.
 void CopyToPathField(PathField& field, const char* text);

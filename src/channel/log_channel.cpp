@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "channel/file_system.h"
 #include "channel/path_root.h"
@@ -20,17 +21,34 @@ void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
     // absolute form (the empty path is no path at all).
     PathField given;
     std::snprintf(given, kGivenPathLength + 1, "%s", path);
-    if (given[0] == '\0' || !MakeAbsolutePath(given, configured_path)) CopyToPathField(configured_path, given);
+    PathField absolute;
+    if (given[0] == '\0' || !MakeAbsolutePath(given, absolute)) CopyToPathField(absolute, given);
     max_file_bytes = NextLimitBytes(size_kb, max_file_bytes);
     CloseFile();
     // The fallbacks of the new path are sought from the first number again,
     // so that setting options over and over while another writer holds the
     // file reuses the fallback file rather than making one more each time.
     fallback_index = 0;
+
+    // One block for both texts, taken here so that no record takes memory;
+    // without it the channel has no output until the next path.
+    const size_t length = std::strlen(absolute);
+    const size_t base_size = length + 1 + kFallbackNumberLength;
+    std::unique_ptr<char[]> block(new (std::nothrow) char[length + 1 + base_size]);
+    path_block.reset();
+    configured_path = no_path;
+    base_path = no_path;
+    base_path_size = sizeof no_path;
+    if (!block) return;
+    std::memcpy(block.get(), absolute, length + 1);
+    path_block = std::move(block);
+    configured_path = path_block.get();
+    base_path = path_block.get() + length + 1;
+    base_path_size = base_size;
     // Without its directories the channel has no output until the next path.
     base_path[0] = '\0';
     if (!CreateDirectories(configured_path)) return;
-    CopyToPathField(base_path, configured_path);
+    std::memcpy(base_path, configured_path, length + 1);
 }
 
 void LogChannel::SetFileOptions(int32_t backups, int32_t scheme) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "channel/concise_filter.h"
@@ -170,12 +171,18 @@ private:
     // Everything below is guarded by channel_lock.
     HANDLE file = INVALID_HANDLE_VALUE;
     // Both "paths" are stems: the file names are built from them by adding
-    // ".log" and the backup suffixes. configured_path is what the host set;
-    // base_path is the stem in use, configured_path itself or a fallback
-    // (configured_path and a number), and "" while there is no usable path.
-    char configured_path[kPathFieldSize] = {};
+    // ".log" and the backup suffixes. configured_path is what the host set,
+    // made absolute; base_path is the stem in use, configured_path itself or
+    // a fallback (configured_path and a number), and "" while there is no
+    // usable path. Both lie in path_block, sized to the path when it is set
+    // (base_path_size bytes for base_path, with room for the number), and
+    // in no_path while no path was ever set.
+    std::unique_ptr<char[]> path_block;
+    char no_path[1] = {};
+    const char* configured_path = no_path;
+    char* base_path = no_path;
+    size_t base_path_size = sizeof no_path;
     uint32_t max_file_bytes = kDefaultMaxFileBytes;
-    char base_path[kPathFieldSize] = {};
     int32_t file_year = 0;
     int32_t file_month = 0;
     int32_t file_day = 0;

@@ -40,7 +40,8 @@ OpenedFile OpenForAppend(const char* name) {
 
 // Opens "<base_path>.log", else the fallbacks: `base_path` becomes the stem
 // of each fallback tried, and each uses up its number.
-OpenedFile OpenWithFallbacks(PathField& base_path, const PathField& configured_path, int32_t& fallback_index) {
+OpenedFile OpenWithFallbacks(char* base_path, size_t base_path_size, const char* configured_path,
+                             int32_t& fallback_index) {
     NameBuffer name = {};
     BuildCurrentName(name, base_path);
     OpenedFile opened = OpenForAppend(name);
@@ -50,7 +51,7 @@ OpenedFile OpenWithFallbacks(PathField& base_path, const PathField& configured_p
     for (int tries = 0; opened.handle == INVALID_HANDLE_VALUE && tries < kMaxFallbacksPerOpen;
          ++tries) {
         if (tries > 0 && opened.error != ERROR_SHARING_VIOLATION) break;
-        BuildFallbackStem(base_path, configured_path, fallback_index);
+        BuildFallbackStem(base_path, base_path_size, configured_path, fallback_index);
         ++fallback_index;
         BuildCurrentName(name, base_path);
         opened = OpenForAppend(name);
@@ -67,7 +68,7 @@ void LogChannel::OpenLogFile(const LocalTime& now) {
     if (scheme == FileNaming::kDirect) {
         opened.handle = CreateDirectFile(now);
     } else {
-        opened = OpenWithFallbacks(base_path, configured_path, fallback_index);
+        opened = OpenWithFallbacks(base_path, base_path_size, configured_path, fallback_index);
     }
     if (opened.handle == INVALID_HANDLE_VALUE) return;
     open_naming = scheme;

@@ -188,9 +188,9 @@ TEST(PureNames, NamesFromTheLongestPathsFitTheirBuffers) {
     char(&path)[kPathFieldSize] = *reinterpret_cast<char(*)[kPathFieldSize]>(field.get());
     CopyToPathField(path, over.c_str());
     EXPECT_EQ(std::strlen(path), kPathFieldSize - 1);
-    BuildFallbackStem(path, "net", INT_MIN);
+    BuildFallbackStem(path, sizeof path, "net", INT_MIN);
     EXPECT_STREQ(path, "net-2147483648");
-    BuildFallbackStem(path, over.c_str(), INT_MIN);
+    BuildFallbackStem(path, sizeof path, over.c_str(), INT_MIN);
     EXPECT_EQ(std::strlen(path), kPathFieldSize - 1);
 
     BuildBackupNeedle(out, over.c_str());

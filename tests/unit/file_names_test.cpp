@@ -119,15 +119,15 @@ TEST(FileNames, DatedNamesOfTheDirectScheme) {
 
 TEST(FileNames, FallbackStems) {
     PathField field;
-    BuildFallbackStem(field, "C:\\logs\\net", 0);
+    BuildFallbackStem(field, sizeof field, "C:\\logs\\net", 0);
     EXPECT_STREQ(field, "C:\\logs\\net0");
-    BuildFallbackStem(field, "C:\\logs\\net", 12);
+    BuildFallbackStem(field, sizeof field, "C:\\logs\\net", 12);
     EXPECT_STREQ(field, "C:\\logs\\net12");
-    BuildFallbackStem(field, "C:\\logs\\net", -3);
+    BuildFallbackStem(field, sizeof field, "C:\\logs\\net", -3);
     EXPECT_STREQ(field, "C:\\logs\\net-3");
 
     std::string full(kPathFieldSize - 1, 'x');
-    BuildFallbackStem(field, full.c_str(), 4);
+    BuildFallbackStem(field, sizeof field, full.c_str(), 4);
     EXPECT_EQ(std::string(field), full);  // a path that fills its field falls back onto itself
 }
 
