@@ -53,7 +53,7 @@ Names With(Names names, const char* more) {
     return names;
 }
 
-TEST(Rotation, FirstPassMovesAFileFromAnEarlierRunAside) {
+TEST(Rotation, TheFirstRecordMovesAFileFromAnEarlierRunAside) {
     struct Case {
         const char* what;
         bool current;
