@@ -1,64 +1,152 @@
-// Helpers for tests that drive a channel on real files: the unit tests and
-// the change of day.
+// Helpers for tests that drive a channel on real files through its public
+// calls, as a host does, with a clock of the test's own: the unit tests and
+// the change of day. What a test checks is what is on disk afterwards.
 #pragma once
 
 #include <windows.h>
+#include <winioctl.h>
 
+#include <cstdarg>
+#include <cstdint>
 #include <string>
 
+#include "channel/line_format.h"
 #include "channel/log_channel.h"
 #include "support/test_files.h"
 
 namespace TaquilTest {
 
+// Noon of a date: the time of the records that tests date by day only.
+constexpr Taquil::LocalTime Date(int32_t year, int32_t month, int32_t day) { return {year, month, day, 12, 0, 0, 0}; }
+
+// The test clock: each thread reads the time it set last.
+inline Taquil::LocalTime& ThreadNow() {
+    static thread_local Taquil::LocalTime now = Date(2024, 3, 5);
+    return now;
+}
+inline void TestClock(Taquil::LocalTime& now) { now = ThreadNow(); }
+
+// The record a TestChannel writes: level info, from "unit.cpp" line 7, on
+// the channel named "net".
+constexpr int32_t kRecordSeverity = 4;
+constexpr int32_t kRecordSourceLine = 7;
+
+// The line the record writer makes of `message` at `when` on this thread.
+inline std::string LineOf(const Taquil::LocalTime& when, const std::string& message) {
+    char text[Taquil::kLineBufferSize];
+    size_t used = Taquil::FormatHeader(text, Taquil::kLineCapacity, when, kRecordSeverity, "net", "unit.cpp",
+                                       kRecordSourceLine);
+    used += Taquil::FormatThreadPart(text + used, Taquil::kLineCapacity - used,
+                                     static_cast<int32_t>(GetCurrentThreadId()));
+    return std::string(text, used) + message;
+}
+
 // A channel that closes its log file when the test ends (a real channel
-// never does, and the test's TempDir could not be removed under it), and
-// the tests' view of its state and of the steps of a record.
+// never does, and the test's TempDir could not be removed under it), with
+// the record writer driven as a host drives it.
 struct TestChannel : Taquil::LogChannel {
     ~TestChannel() { CloseFileIfIdle(); }
-    bool HasFile() const { return FileIsOpen(); }
 
-    // The steps of a record before its write, for a record of that date.
-    void OpenLogFile(int32_t year, int32_t month, int32_t day) { PrepareFile(Date(year, month, day)); }
-    // A rotation pass: the first moves an earlier run's file aside; a later
-    // one turns the open file over, as at the size limit, and without an
-    // open file does nothing.
-    void RotateLogFiles(int32_t year, int32_t month, int32_t day) {
-        if (pending_move_aside) {
-            LogChannel::RotateLogFiles(Taquil::Turnover::kEarlierRun, Date(year, month, day));
-        } else if (FileIsOpen()) {
-            LogChannel::RotateLogFiles(Taquil::Turnover::kOverLimit, Date(year, month, day));
-        }
+    // Sets the path and the size in KiB, and a threshold that lets every
+    // record through.
+    void Start(const std::string& path, int32_t size_kb) {
+        SetPrintOptions(path.c_str(), size_kb);
+        SetLevel(6);
     }
-    static Taquil::LocalTime Date(int32_t year, int32_t month, int32_t day) { return {year, month, day, 12, 0, 0, 0}; }
 
-    using LogChannel::base_path;
-    using LogChannel::channel_lock;
-    using LogChannel::concise_state;
-    using LogChannel::configured_path;
-    using LogChannel::fallback_index;
-    using LogChannel::file;
-    using LogChannel::file_day;
-    using LogChannel::file_month;
-    using LogChannel::file_size;
-    using LogChannel::file_year;
-    using LogChannel::max_backups;
-    using LogChannel::max_file_bytes;
-    using LogChannel::open_lock;
-    using LogChannel::pending_move_aside;
+    // Writes a record of `message` dated `when` through `write`; the line it
+    // makes (written or not).
+    std::string Write(const Taquil::LocalTime& when, const std::string& message,
+                      Taquil::FileWriter write = ::WriteFile) {
+        ThreadNow() = when;
+        Record(write, "%s", message.c_str());
+        return LineOf(when, message);
+    }
+
+    // Writes a record whose line is `size` bytes, a line end included.
+    std::string WriteLineOf(const Taquil::LocalTime& when, size_t size) {
+        const size_t header = LineOf(when, "").size();
+        return Write(when, std::string(size - header - 1, 'x') + "\n");
+    }
+
+private:
+    void Record(Taquil::FileWriter write, const char* format, ...) {
+        va_list args;
+        va_start(args, format);
+        WriteRecord(kRecordSeverity, "C:\\src\\unit.cpp", kRecordSourceLine, "net", format, args, TestClock, write);
+        va_end(args);
+    }
 };
 
-// The form a channel keeps an absolute path in.
-inline std::string Stored(const std::string& path) { return "\\\\?\\" + path; }
+// The "\\?\" form of an absolute path, which the wide file functions take
+// past MAX_PATH.
+inline std::wstring LongPath(const std::string& path) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], length);
+    return L"\\\\?\\" + wide;
+}
 
-// Writes `text` through the channel's open handle, as the record writer does.
-inline bool AppendToChannel(TestChannel& channel, const std::string& text) {
-    DWORD written = 0;
-    if (!::WriteFile(channel.file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+// An absolute path of `length` characters under `dir`, longer than
+// MAX_PATH: folders of 99 characters, then a stem of what is left (50 to
+// 150 characters), so that every component is a name the system takes.
+inline std::string LongStem(const std::string& dir, size_t length) {
+    std::string path = dir;
+    while (length - path.size() > 150) path += std::string(99, 'd') + "\\";
+    return path + std::string(length - path.size(), 'n');
+}
+
+// Whether a file is held by a writer (a channel, or another program's
+// HeldFile): opening it for writing is a sharing violation.
+inline bool HeldByAWriter(const std::string& path) {
+    HANDLE file = CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
         return false;
     }
-    channel.file_size += written;
-    return written == text.size();
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// `length` bytes of a file from `offset`, for files past 4 GiB and past
+// MAX_PATH; "<cannot open>" when there is no such file.
+inline std::string ReadAt(const std::string& path, uint64_t offset, size_t length) {
+    HANDLE file = CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<cannot open>";
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    std::string content(length, '\0');
+    DWORD got = 0;
+    if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN) ||
+        !::ReadFile(file, &content[0], static_cast<DWORD>(length), &got, nullptr)) {
+        got = 0;
+    }
+    CloseHandle(file);
+    content.resize(got);
+    return content;
+}
+
+// The whole size of a file; UINT64_MAX when there is no such file.
+inline uint64_t FileLength(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &data)) return UINT64_MAX;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// Makes a file (closed) `length` bytes long, sparse, so that sizes near and
+// past 4 GiB cost no disk: what it held up to there stays, zeros follow.
+inline bool SetFileLength(const std::string& path, uint64_t length) {
+    HANDLE file = CreateFileW(LongPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD returned = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(length);
+    const bool done = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    return done;
 }
 
 // A file held open the way another writer holds a log file: for writing,
@@ -67,7 +155,7 @@ inline bool AppendToChannel(TestChannel& channel, const std::string& text) {
 class HeldFile {
 public:
     explicit HeldFile(const std::string& path)
-        : handle_(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+        : handle_(CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     ~HeldFile() {
         if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);

@@ -12,55 +12,92 @@
 namespace TaquilTest {
 namespace {
 
+using Names = std::vector<std::string>;
+
+// 5 March 2024, noon UTC: the day the probe's records are of.
+constexpr int64_t kFifthNoon = 1709640000;
+
+// Shows the size limit of a channel on "<dir>net" by what it does: its
+// current file, closed and made `limit` bytes long on disk, takes one more
+// record; made a byte longer, it becomes a backup at the next record. No
+// limit (0): a file of more than 4 GiB takes one more record. The channel
+// has written to "<dir>net.log", the only file there.
+void ExpectSizeLimit(TestChannel& channel, const std::string& dir, uint64_t limit, const std::string& what) {
+    SCOPED_TRACE(what);
+    const std::string current = dir + "net.log";
+    ASSERT_EQ(ListDirectory(dir), Names{"net.log"});
+    channel.CloseFileIfIdle();
+    const uint64_t at = limit == 0 ? (uint64_t{1} << 32) + 1 : limit;
+    ASSERT_TRUE(SetFileLength(current, at));
+    SetModifiedTime(current, kFifthNoon);
+    const std::string taken = channel.Write(Date(2024, 3, 5), "at the limit\n");
+    EXPECT_EQ(ListDirectory(dir), Names{"net.log"});
+    EXPECT_EQ(FileLength(current), at + taken.size());
+    EXPECT_EQ(ReadAt(current, at, 4096), taken);
+    if (limit == 0) return;
+
+    channel.CloseFileIfIdle();
+    ASSERT_TRUE(SetFileLength(current, limit + 1));
+    const std::string next = channel.Write(Date(2024, 3, 5), "over the limit\n");
+    EXPECT_EQ(ListDirectory(dir), (Names{"net.log", "net.log_2024-03-05_0"}));
+    EXPECT_EQ(FileLength(dir + "net.log_2024-03-05_0"), limit + 1);
+    EXPECT_EQ(ReadFile(current), next);
+}
+
+// The path is kept in its absolute form with single separators: the
+// channel's files are where it names, and only its directories are made.
 TEST(ChannelSettings, CreatesTheDirectoriesAlongThePathButNotItsLastComponent) {
     struct Case { const char* path; std::vector<const char*> directories; const char* stem; };
     const Case cases[] = {
         {"logs\\app\\net", {"logs", "logs\\app"}, "logs\\app\\net"},
         {"a/b\\c/net", {"a", "a\\b", "a\\b\\c"}, "a\\b\\c\\net"},
-        {"logs\\", {"logs"}, nullptr},
+        {"logs\\", {"logs"}, "logs\\"},
         {"logs\\\\x", {"logs"}, "logs\\x"},
     };
     for (const Case& c : cases) {
         TempDir dir;
         TestChannel channel;
-        const std::string path = dir / c.path;
-        channel.SetPrintOptions(path.c_str(), 0);
-        // Kept in its absolute form, with backslashes and single separators.
-        const std::string stored = Stored(dir / (c.stem != nullptr ? c.stem : c.path));
-        EXPECT_EQ(std::string(channel.configured_path), stored);
-        EXPECT_EQ(std::string(channel.base_path), stored);
-        EXPECT_EQ(channel.max_file_bytes, 20480u);
-        EXPECT_FALSE(channel.HasFile());
+        channel.Start(dir / c.path, 0);
         for (const char* directory : c.directories) {
             EXPECT_TRUE(DirectoryExists(dir / directory)) << c.path << ": " << directory;
         }
-        if (c.stem != nullptr) {
-            EXPECT_FALSE(FileExists(dir / c.stem)) << c.path;
-            EXPECT_FALSE(DirectoryExists(dir / c.stem)) << c.path;
-        }
+        const std::string current = dir / (std::string(c.stem) + ".log");
+        EXPECT_FALSE(FileExists(current)) << c.path << ": no file before the first record";
+        EXPECT_FALSE(FileExists(dir / c.stem)) << c.path;
+        EXPECT_EQ(DirectoryExists(dir / c.stem), c.stem[std::string(c.stem).size() - 1] == '\\') << c.path;
+
+        const std::string record = channel.Write(Date(2024, 3, 5), "record\n");
+        EXPECT_EQ(ReadFile(current), record) << c.path;
     }
 }
 
 TEST(ChannelSettings, APathEndingInASeparatorLogsToDotLogInThatDirectory) {
     TempDir dir;
     TestChannel channel;
-    const std::string path = dir / "logs\\";
-    channel.SetPrintOptions(path.c_str(), 0);
-    channel.OpenLogFile(2024, 3, 5);
-    ASSERT_TRUE(channel.HasFile());
-    ASSERT_TRUE(AppendToChannel(channel, "line\n"));
-    EXPECT_EQ(ReadFile(dir / "logs\\.log"), "line\n");
-    EXPECT_EQ(ListDirectory(dir / "logs"), std::vector<std::string>{".log"});
+    channel.Start(dir / "logs\\", 0);
+    const std::string line = channel.Write(Date(2024, 3, 5), "line\n");
+    EXPECT_EQ(ReadFile(dir / "logs\\.log"), line);
+    EXPECT_EQ(ListDirectory(dir / "logs"), Names{".log"});
 }
 
+// The path, its current file's and its fallbacks' names alike, is the
+// first 999 characters of what the host gave.
 TEST(ChannelSettings, APathOfMoreThan999CharactersIsCutTo999InBothFields) {
     TempDir dir;
     TestChannel channel;
-    const std::string path = dir / "long\\" + std::string(1200, 'n');
-    channel.SetPrintOptions(path.c_str(), 0);
-    const std::string cut = path.substr(0, 999);
-    EXPECT_EQ(std::string(channel.configured_path), Stored(cut));
-    EXPECT_EQ(std::string(channel.base_path), Stored(cut));
+    const std::string cut = LongStem(dir / "long\\", 999);
+    const std::string path = cut + std::string(201, 'n') + "\\more\\net";
+    channel.Start(path, 0);
+
+    const std::string record = channel.Write(Date(2024, 3, 5), "record\n");
+    EXPECT_EQ(ReadAt(cut + ".log", 0, 4096), record);
+    {
+        channel.CloseFileIfIdle();
+        HeldFile other_writer(cut + ".log");
+        ASSERT_TRUE(other_writer.held());
+        const std::string fallback = channel.Write(Date(2024, 3, 5), "fallback\n");
+        EXPECT_EQ(ReadAt(cut + "0.log", 0, 4096), fallback);
+    }
     EXPECT_TRUE(DirectoryExists(dir / "long"));
 }
 
@@ -95,11 +132,12 @@ TEST(ChannelSettings, SizeLimitArithmetic) {
         const std::string path = dir / "net";
         std::string sequence;
         for (int32_t size_kb : c.sizes_kb) {
-            channel.SetPrintOptions(path.c_str(), size_kb);
+            channel.Start(path, size_kb);
             sequence += std::to_string(size_kb) + " ";
         }
-        EXPECT_EQ(channel.max_file_bytes, c.bytes) << sequence;
-        EXPECT_EQ(std::string(channel.base_path), Stored(path)) << sequence;
+        const std::string first = channel.Write(Date(2024, 3, 5), "first\n");
+        EXPECT_EQ(ReadFile(dir / "net.log"), first) << sequence;
+        ExpectSizeLimit(channel, dir.path(), c.bytes, sequence);
     }
 }
 
@@ -108,74 +146,65 @@ TEST(ChannelSettings, SizeLimitArithmetic) {
 // same and kept by a later good path given with size 0.
 TEST(ChannelSettings, AnUnusablePathLeavesNoOutputButAppliesTheSizeLimit) {
     ASSERT_EQ(GetDriveTypeA("Q:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR)) << "Wine has a Q: drive";
-    struct Case { std::string path; bool output; };
     TempDir dir;
     WriteFile(dir / "afile", "not a directory");
-    const Case cases[] = {
-        {"", false},
-        {"Q:\\x\\net", false},
-        {dir / "afile\\sub\\net", false},
-        // A prefix that exists as a file passes; only the open fails later.
-        {dir / "afile\\net", true},
+    const std::string cases[] = {
+        "",
+        "Q:\\x\\net",
+        dir / "afile\\sub\\net",
+        // A prefix that exists as a file passes; the open fails at each record.
+        dir / "afile\\net",
     };
-    for (const Case& c : cases) {
+    for (const std::string& path : cases) {
         TempDir logs;
         TestChannel channel;
         const std::string good = logs / "net";
-        channel.SetPrintOptions(good.c_str(), 0);
-        channel.OpenLogFile(2024, 3, 5);
-        ASSERT_TRUE(channel.HasFile());
+        channel.Start(good, 0);
+        const std::string first = channel.Write(Date(2024, 3, 5), "first\n");
+        ASSERT_TRUE(HeldByAWriter(logs / "net.log"));
 
-        channel.SetPrintOptions(c.path.c_str(), 100);
-        EXPECT_FALSE(channel.HasFile()) << c.path;
-        const std::string stored = c.path.empty() ? "" : Stored(c.path);
-        EXPECT_EQ(std::string(channel.configured_path), stored);
-        EXPECT_EQ(std::string(channel.base_path), c.output ? stored : "") << c.path;
-        EXPECT_EQ(channel.max_file_bytes, 102400u) << c.path;
-        EXPECT_FALSE(DirectoryExists(dir / "afile\\sub"));
+        channel.SetPrintOptions(path.c_str(), 100);
+        EXPECT_FALSE(HeldByAWriter(logs / "net.log")) << path;
+        channel.Write(Date(2024, 3, 5), "nowhere\n");
+        EXPECT_EQ(ReadFile(logs / "net.log"), first) << path;
+        EXPECT_EQ(ListDirectory(logs.path()), Names{"net.log"}) << path;
+        EXPECT_EQ(ListDirectory(dir.path()), Names{"afile"}) << path;
+        EXPECT_FALSE(FileExists(".log")) << path;
 
         channel.SetPrintOptions(good.c_str(), 0);
-        EXPECT_EQ(std::string(channel.base_path), Stored(good));
-        EXPECT_EQ(channel.max_file_bytes, 102400u) << c.path;
+        const std::string again = channel.Write(Date(2024, 3, 5), "again\n");
+        EXPECT_EQ(ReadFile(logs / "net.log"), first + again) << path;
+        ExpectSizeLimit(channel, logs.path(), 102400u, path);
     }
 }
 
 TEST(ChannelSettings, ANullPathChangesNothingAndKeepsTheFileOpen) {
     TempDir dir;
     TestChannel channel;
-    const std::string path = dir / "net";
-    channel.SetPrintOptions(path.c_str(), 0);
-    channel.OpenLogFile(2024, 3, 5);
-    ASSERT_TRUE(channel.HasFile());
-    const HANDLE open_file = channel.file;
+    channel.Start(dir / "net", 0);
+    const std::string first = channel.Write(Date(2024, 3, 5), "first\n");
 
     channel.SetPrintOptions(nullptr, 100);
-    EXPECT_EQ(channel.file, open_file);
-    EXPECT_EQ(std::string(channel.configured_path), Stored(path));
-    EXPECT_EQ(std::string(channel.base_path), Stored(path));
-    EXPECT_EQ(channel.max_file_bytes, 20480u);
-    ASSERT_TRUE(AppendToChannel(channel, "still open\n"));
-    EXPECT_EQ(ReadFile(dir / "net.log"), "still open\n");
+    EXPECT_TRUE(HeldByAWriter(dir / "net.log"));
+    const std::string still = channel.Write(Date(2024, 3, 5), "still open\n");
+    EXPECT_EQ(ReadFile(dir / "net.log"), first + still);
+    ExpectSizeLimit(channel, dir.path(), 20480u, "the limit stays");
 }
 
-TEST(ChannelSettings, TheSamePathAgainClosesTheFileAndTheNextOpenAppends) {
+TEST(ChannelSettings, TheSamePathAgainClosesTheFileAndTheNextRecordAppends) {
     TempDir dir;
     TestChannel channel;
     const std::string path = dir / "net";
-    channel.SetPrintOptions(path.c_str(), 0);
-    channel.OpenLogFile(2024, 3, 5);
-    ASSERT_TRUE(AppendToChannel(channel, "first\n"));
+    channel.Start(path, 0);
+    const std::string first = channel.Write(Date(2024, 3, 5), "first\n");
 
     channel.SetPrintOptions(path.c_str(), 0);
-    EXPECT_FALSE(channel.HasFile());
-    EXPECT_EQ(std::string(channel.base_path), Stored(path));
+    EXPECT_FALSE(HeldByAWriter(dir / "net.log"));
 
-    channel.OpenLogFile(2024, 3, 5);
-    ASSERT_TRUE(channel.HasFile());
-    EXPECT_EQ(channel.file_size, 6u);
-    ASSERT_TRUE(AppendToChannel(channel, "second\n"));
-    EXPECT_EQ(ReadFile(dir / "net.log"), "first\nsecond\n");
-    EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"net.log"});
+    const std::string second = channel.Write(Date(2024, 3, 5), "second\n");
+    EXPECT_TRUE(HeldByAWriter(dir / "net.log"));
+    EXPECT_EQ(ReadFile(dir / "net.log"), first + second);
+    EXPECT_EQ(ListDirectory(dir.path()), Names{"net.log"});
 }
 
 // Channels set up at the same time under the same new directories: a
@@ -202,18 +231,19 @@ TEST(ChannelSettings, ChannelsSetUpTogetherUnderNewDirectoriesAllGetTheirPaths) 
             while (waiting.load() > 0) std::this_thread::yield();
             // At any moment the threads work on neighbouring channels, which
             // share their directories.
-            for (int i = t; i < kChannels; i += kThreads) {
-                channels[i]->SetPrintOptions(paths[i].c_str(), 0);
-            }
+            for (int i = t; i < kChannels; i += kThreads) channels[i]->Start(paths[i], 0);
         });
     }
     for (std::thread& thread : threads) thread.join();
 
     for (int i = 0; i < kChannels; ++i) {
-        EXPECT_EQ(std::string(channels[i]->base_path), Stored(paths[i])) << "channel " << i;
+        const std::string record = channels[i]->Write(Date(2024, 3, 5), "record\n");
+        EXPECT_EQ(ReadFile(paths[i] + ".log"), record) << "channel " << i;
+        channels[i]->CloseFileIfIdle();
     }
     for (int tree = 0; tree < kChannels / kChannelsPerTree; ++tree) {
-        EXPECT_TRUE(DirectoryExists(dir / ("tree" + std::to_string(tree) + "\\shared\\deeper\\deepest")));
+        const std::string deepest = dir / ("tree" + std::to_string(tree) + "\\shared\\deeper\\deepest");
+        EXPECT_EQ(ListDirectory(deepest).size(), static_cast<size_t>(kChannelsPerTree)) << deepest;
     }
 }
 

@@ -41,7 +41,6 @@ protected:
 
 TEST_F(RecordWriter, WithoutALimitTheFirstRecordOfANewDayReopens) {
     Setup(4194304);  // 4194304 KiB is 2^32 bytes: no size limit
-    ASSERT_EQ(channel.max_file_bytes, 0u);
     Write("before midnight\n");
     Write("still the 4th\n");
     g_now = {2024, 3, 5, 0, 0, 0, 100};
@@ -55,7 +54,12 @@ TEST_F(RecordWriter, WithoutALimitTheFirstRecordOfANewDayReopens) {
     const auto new_day = SplitLines(Current());
     ASSERT_EQ(new_day.size(), 1u);
     EXPECT_NE(new_day[0].find("[2024-03-05T00:00:00:100 info  net w.cpp:7] "), std::string::npos);
-    EXPECT_EQ(channel.file_day, 5);
+
+    // The new file is the 5th's: the rest of that day goes on in it.
+    g_now = {2024, 3, 5, 23, 59, 59, 999};
+    Write("still the 5th\n");
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 2u);
+    EXPECT_EQ(SplitLines(Current()).size(), 2u);
 }
 
 TEST_F(RecordWriter, WithALimitTheSameFileGoesOnAcrossDays) {
@@ -65,7 +69,6 @@ TEST_F(RecordWriter, WithALimitTheSameFileGoesOnAcrossDays) {
     Write("after midnight\n");
     EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"net.log"}));
     EXPECT_EQ(SplitLines(Current()).size(), 2u);
-    EXPECT_EQ(channel.file_day, 4) << "the file keeps the date it was opened for";
 }
 
 TEST_F(RecordWriter, RotatesOnlyOnceTheFileIsOverTheLimit) {
@@ -97,7 +100,10 @@ TEST_F(RecordWriter, ADroppedRecordNeitherRotatesNorWrites) {
     Write("pHandle:BBBBBBBBBBBBBBBB dropped\n");
     EXPECT_EQ(Current(), before);
     EXPECT_EQ(ListDirectory(dir.path()).size(), 2u) << "a dropped record does not rotate";
-    EXPECT_STREQ(channel.concise_state.latest_value, "BBBBBBBBBBBBBBBB") << "but its value is latched";
+    // But its handle is latched: a record naming none is dropped after it.
+    Write("no handle\n");
+    EXPECT_EQ(Current(), before);
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 2u);
 
     Write("pHandle:AAAAAAAAAAAAAAAA back\n");
     EXPECT_EQ(ListDirectory(dir.path()).size(), 3u);
@@ -123,7 +129,7 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
     for (const Case& c : cases) {
         TempDir case_dir;
         TaquilTest::TestChannel case_channel;
-        case_channel.SetPrintOptions((case_dir / "net").c_str(), 0);
+        case_channel.SetPrintOptions((case_dir / "net").c_str(), 1);
         case_channel.SetLevel(6);
         auto write = [&case_channel](FileWriter writer, const char* message) {
             auto call = [&](const char* format, ...) {
@@ -143,7 +149,6 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
         g_reports_success = c.reports_success;
         write(FullDiskWrite, lost.c_str());
         EXPECT_EQ(ReadFile(case_dir / "net.log"), before) << c.what;
-        EXPECT_EQ(case_channel.file_size, before.size()) << c.what;
 
         // Space is back: the next record is a line of its own.
         write(::WriteFile, after.c_str());
@@ -152,6 +157,16 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
         EXPECT_EQ(lines[0].substr(lines[0].size() - first.size()), first) << c.what;
         EXPECT_EQ(lines[1].substr(lines[1].size() - after.size()), after) << c.what;
         EXPECT_EQ(lines[0].size() + lines[1].size(), TaquilTest::FileSizeLow(case_dir / "net.log")) << c.what;
+
+        // The size the channel counts is the file's: filled to the limit
+        // exactly, the file takes one more record, and turns over after it.
+        const size_t size = ReadFile(case_dir / "net.log").size();
+        case_channel.WriteLineOf(g_now, 1024 - size);
+        ASSERT_EQ(ReadFile(case_dir / "net.log").size(), 1024u) << c.what;
+        write(::WriteFile, "at the limit\n");
+        EXPECT_EQ(ListDirectory(case_dir.path()).size(), 1u) << c.what;
+        write(::WriteFile, "over the limit\n");
+        EXPECT_EQ(ListDirectory(case_dir.path()).size(), 2u) << c.what;
     }
 }
 
@@ -162,7 +177,6 @@ TEST_F(RecordWriter, ANewChannelWritesNothingUntilItHasAPathAndAThreshold) {
     Write("no path, threshold 0\n");
     channel.SetLevel(6);
     Write("no path\n");
-    EXPECT_EQ(channel.file, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(ListDirectory(dir.path()).empty()) << "no file is created without a path";
 
     channel.SetPrintOptions((dir / "net").c_str(), 0);

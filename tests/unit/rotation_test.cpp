@@ -36,21 +36,24 @@ std::vector<Entry> FourNewerBackups() {
             {"net.log_2024-02-01_4", kTime + 40}};
 }
 
-// A channel on `dir`\net whose first pass has run and whose file holds
-// "current\n", opened on 4 March 2024.
-void OpenWithContent(TestChannel& channel, const std::string& base) {
-    channel.SetPrintOptions(base.c_str(), 0);
-    channel.OpenLogFile(2024, 3, 4);
-    ASSERT_TRUE(channel.HasFile());
-    ASSERT_FALSE(channel.pending_move_aside);
-    ASSERT_TRUE(AppendToChannel(channel, "current\n"));
+// The limit of the channels below: a record of a line longer than it
+// leaves the file over the limit, and the next record turns it over.
+constexpr int32_t kLimitKb = 1;
+constexpr size_t kOverLimitLine = 1025;
+
+// A channel on `base` whose first record has been written, on 4 March 2024,
+// and left its file over the limit; the line it holds.
+std::string StartWithAFullFile(TestChannel& channel, const std::string& base) {
+    channel.Start(base, kLimitKb);
+    return channel.WriteLineOf(Date(2024, 3, 4), kOverLimitLine);
 }
 
-void ExpectBetweenPasses(const TestChannel& channel) {
-    EXPECT_FALSE(channel.HasFile());
+Names With(Names names, const char* more) {
+    names.push_back(more);
+    return names;
 }
 
-TEST(Rotation, FirstPassMovesAFileFromAnEarlierRunAside) {
+TEST(Rotation, TheFirstRecordMovesAFileFromAnEarlierRunAside) {
     struct Case {
         const char* what;
         bool current;
@@ -89,10 +92,12 @@ TEST(Rotation, FirstPassMovesAFileFromAnEarlierRunAside) {
             WriteFileAt(dir / c.backups[i], c.backups[i], kTime + static_cast<int64_t>(i));
         }
         if (c.current) WriteFile(dir / "net.log", "earlier run\n");
-        channel.SetPrintOptions((dir / "net").c_str(), 0);
+        channel.Start(dir / "net", 0);
 
-        channel.RotateLogFiles(2024, 3, 5);
-        EXPECT_EQ(ListDirectory(dir.path()), Sorted(c.after)) << c.what;
+        // The first record finds the file and starts an empty one.
+        const std::string first = channel.Write(Date(2024, 3, 5), "first\n");
+        EXPECT_EQ(ListDirectory(dir.path()), Sorted(With(c.after, "net.log"))) << c.what;
+        EXPECT_EQ(ReadFile(dir / "net.log"), first) << c.what;
         if (c.moved_to != nullptr) {
             EXPECT_EQ(ReadFile(dir / c.moved_to), "earlier run\n") << c.what;
         }
@@ -101,16 +106,14 @@ TEST(Rotation, FirstPassMovesAFileFromAnEarlierRunAside) {
                 EXPECT_EQ(ReadFile(dir / backup), backup) << c.what;
             }
         }
-        EXPECT_FALSE(channel.pending_move_aside) << c.what;
-        ExpectBetweenPasses(channel);
 
-        // Only the first pass moves aside: a current file found later stays.
-        Names with_current = c.after;
-        with_current.push_back("net.log");
+        // Only the first record moves a file aside: one found once the
+        // channel has closed its own is appended to.
+        channel.CloseFileIfIdle();
         WriteFile(dir / "net.log", "later\n");
-        channel.RotateLogFiles(2024, 3, 6);
-        EXPECT_EQ(ListDirectory(dir.path()), Sorted(with_current)) << c.what;
-        EXPECT_EQ(ReadFile(dir / "net.log"), "later\n") << c.what;
+        const std::string second = channel.Write(Date(2024, 3, 6), "second\n");
+        EXPECT_EQ(ListDirectory(dir.path()), Sorted(With(c.after, "net.log"))) << c.what;
+        EXPECT_EQ(ReadFile(dir / "net.log"), "later\n" + second) << c.what;
     }
 }
 
@@ -123,23 +126,24 @@ TEST(Rotation, AFileThatCannotBeMovedAsideIsAppendedTo) {
     for (int i = 0; i < 5; ++i) {
         WriteFileAt(dir / ("net.log_2024-03-01_" + std::to_string(i)), "older", kTime + i);
     }
-    channel.SetPrintOptions((dir / "net").c_str(), 0);
+    channel.Start(dir / "net", kLimitKb);
+    std::string first;
     {
         Viewer viewer(dir / "net.log");
         ASSERT_TRUE(viewer.held());
-        channel.OpenLogFile(2024, 3, 5);
+        first = channel.Write(Date(2024, 3, 5), "this run\n");
     }
-    ASSERT_TRUE(channel.HasFile());
-    EXPECT_EQ(channel.file_size, 12u);
-    ASSERT_TRUE(AppendToChannel(channel, "this run\n"));
-    EXPECT_EQ(ReadFile(dir / "net.log"), "earlier run\nthis run\n");
+    EXPECT_EQ(ReadFile(dir / "net.log"), "earlier run\n" + first);
     EXPECT_EQ(ListDirectory(dir.path()).size(), 6u);
 
-    // Free again, it becomes a backup at the next rotation, in place of the oldest.
-    channel.RotateLogFiles(2024, 3, 5);
+    // Free again, it becomes a backup once over the limit, in place of the
+    // oldest.
+    const std::string full = channel.WriteLineOf(Date(2024, 3, 5), kOverLimitLine);
+    const std::string next = channel.Write(Date(2024, 3, 5), "next\n");
     EXPECT_FALSE(FileExists(dir / "net.log_2024-03-01_0"));
-    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_0"), "earlier run\nthis run\n");
-    EXPECT_EQ(ListDirectory(dir.path()).size(), 5u);
+    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_0"), "earlier run\n" + first + full);
+    EXPECT_EQ(ReadFile(dir / "net.log"), next);
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 6u);
 }
 
 TEST(Rotation, AnOpenFileBecomesABackupAndTheOldestMakesRoom) {
@@ -213,17 +217,17 @@ TEST(Rotation, AnOpenFileBecomesABackupAndTheOldestMakesRoom) {
         TempDir dir;
         TestChannel channel;
         WriteEntries(dir.path(), c.before);
-        OpenWithContent(channel, dir / "net");
+        const std::string full = StartWithAFullFile(channel, dir / "net");
 
-        channel.RotateLogFiles(2024, 3, c.day);
-        EXPECT_EQ(ListDirectory(dir.path()), Sorted(c.after)) << c.what;
-        EXPECT_EQ(ReadFile(dir / c.new_backup), "current\n") << c.what;
+        const std::string next = channel.Write(Date(2024, 3, c.day), "next\n");
+        EXPECT_EQ(ListDirectory(dir.path()), Sorted(With(c.after, "net.log"))) << c.what;
+        EXPECT_EQ(ReadFile(dir / c.new_backup), full) << c.what;
+        EXPECT_EQ(ReadFile(dir / "net.log"), next) << c.what;
         for (const Entry& entry : c.before) {
             if (entry.name != c.new_backup && FileExists(dir / entry.name)) {
                 EXPECT_EQ(ReadFile(dir / entry.name), entry.name) << c.what;
             }
         }
-        ExpectBetweenPasses(channel);
     }
 }
 
@@ -269,29 +273,28 @@ TEST(Rotation, TheOldestThatCanBeDeletedMakesRoom) {
         } else {
             viewer.Release();
         }
-        OpenWithContent(channel, dir / "net");
+        const std::string full = StartWithAFullFile(channel, dir / "net");
 
-        channel.RotateLogFiles(2024, 3, 5);
+        const std::string next = channel.Write(Date(2024, 3, 5), "next\n");
         EXPECT_EQ(ListDirectory(dir.path()),
-                  Sorted({"net.log_2024-02-01_1", "net.log_2024-02-01_3", "net.log_2024-02-01_4", c.oldest,
-                          c.new_backup}))
+                  Sorted({"net.log", "net.log_2024-02-01_1", "net.log_2024-02-01_3", "net.log_2024-02-01_4",
+                          c.oldest, c.new_backup}))
             << c.what;
-        EXPECT_EQ(ReadFile(dir / c.new_backup), "current\n") << c.what;
+        EXPECT_EQ(ReadFile(dir / c.new_backup), full) << c.what;
+        EXPECT_EQ(ReadFile(dir / "net.log"), next) << c.what;
         if (c.hold != Hold::kDirectory) {
             EXPECT_EQ(ReadFile(oldest), "oldest") << c.what;
         }
-        ExpectBetweenPasses(channel);
         if (c.hold == Hold::kReadOnly) SetFileAttributesA(oldest.c_str(), FILE_ATTRIBUTE_NORMAL);
 
         // Let go of, the viewer's file is the oldest again and goes next.
         if (c.hold != Hold::kViewer) continue;
         viewer.Release();
-        channel.OpenLogFile(2024, 3, 5);
-        ASSERT_TRUE(AppendToChannel(channel, "next\n"));
-        channel.RotateLogFiles(2024, 3, 5);
-        EXPECT_EQ(ReadFile(dir / c.next_backup), "next\n") << c.what;
+        const std::string refill = channel.WriteLineOf(Date(2024, 3, 5), kOverLimitLine);
+        channel.Write(Date(2024, 3, 5), "after\n");
+        EXPECT_EQ(ReadFile(dir / c.next_backup), next + refill) << c.what;
         EXPECT_NE(ReadFile(oldest), "oldest") << c.what;
-        EXPECT_EQ(ListDirectory(dir.path()).size(), 5u) << c.what;
+        EXPECT_EQ(ListDirectory(dir.path()).size(), 6u) << c.what;
     }
 }
 
@@ -305,12 +308,12 @@ TEST(Rotation, AmongEqualTimesTheFirstByNameIsTheOldest) {
                                         {"net.log_2024-03-01_1", kTime},
                                         {"net.log_2024-03-01_4", kTime + 30}};
     WriteEntries(dir.path(), entries);
-    OpenWithContent(channel, dir / "net");
-    channel.RotateLogFiles(2024, 3, 5);
+    const std::string full = StartWithAFullFile(channel, dir / "net");
+    channel.Write(Date(2024, 3, 5), "next\n");
     EXPECT_FALSE(FileExists(dir / "net.log_2024-03-01_1"));
     EXPECT_TRUE(FileExists(dir / "net.log_2024-03-01_3"));
-    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_1"), "current\n");
-    EXPECT_EQ(ListDirectory(dir.path()).size(), 5u);
+    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_1"), full);
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 6u);
 }
 
 TEST(Rotation, AFailedRenameDeletesNoBackup) {
@@ -319,25 +322,25 @@ TEST(Rotation, AFailedRenameDeletesNoBackup) {
     std::vector<Entry> entries = FourNewerBackups();
     entries.push_back({"net.log_2024-03-01_2", kTime});
     WriteEntries(dir.path(), entries);
-    OpenWithContent(channel, dir / "net");
+    const std::string full = StartWithAFullFile(channel, dir / "net");
+    std::string next;
     {
-        HANDLE reader = CreateFileA((dir / "net.log").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-        channel.RotateLogFiles(2024, 3, 5);
-        CloseHandle(reader);
+        Viewer viewer(dir / "net.log");
+        ASSERT_TRUE(viewer.held());
+        next = channel.Write(Date(2024, 3, 5), "next\n");
     }
+    // The record that could not turn the file over is appended to it.
     for (const Entry& entry : entries) EXPECT_EQ(ReadFile(dir / entry.name), entry.name);
-    EXPECT_EQ(ReadFile(dir / "net.log"), "current\n");
+    EXPECT_EQ(ReadFile(dir / "net.log"), full + next);
     EXPECT_EQ(ListDirectory(dir.path()).size(), 6u);
-    ExpectBetweenPasses(channel);
 
-    // Once the file is free the next rotation replaces the oldest.
-    channel.OpenLogFile(2024, 3, 5);
-    ASSERT_TRUE(channel.HasFile());
-    channel.RotateLogFiles(2024, 3, 5);
+    // Once the file is free the next record turns it over, in place of the
+    // oldest.
+    const std::string third = channel.Write(Date(2024, 3, 5), "third\n");
     EXPECT_FALSE(FileExists(dir / "net.log_2024-03-01_2"));
-    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_2"), "current\n");
+    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_2"), full + next);
+    EXPECT_EQ(ReadFile(dir / "net.log"), third);
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 6u);
 }
 
 TEST(Rotation, ABasePathWithoutSeparatorWorksInTheCurrentDirectory) {
@@ -347,37 +350,32 @@ TEST(Rotation, ABasePathWithoutSeparatorWorksInTheCurrentDirectory) {
     std::vector<Entry> entries = FourNewerBackups();
     entries.push_back({"net.log_2024-03-01_2", kTime});
     WriteEntries(dir.path(), entries);
-    channel.SetPrintOptions("net", 0);
-    channel.OpenLogFile(2024, 3, 4);
-    ASSERT_TRUE(channel.HasFile());
-    ASSERT_TRUE(AppendToChannel(channel, "current\n"));
+    const std::string full = StartWithAFullFile(channel, "net");
 
-    channel.RotateLogFiles(2024, 3, 5);
+    const std::string next = channel.Write(Date(2024, 3, 5), "next\n");
     EXPECT_FALSE(FileExists(dir / "net.log_2024-03-01_2"));
-    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_2"), "current\n");
-    EXPECT_EQ(ListDirectory(dir.path()).size(), 5u);
-    ExpectBetweenPasses(channel);
+    EXPECT_EQ(ReadFile(dir / "net.log_2024-03-05_2"), full);
+    EXPECT_EQ(ReadFile(dir / "net.log"), next);
+    EXPECT_EQ(ListDirectory(dir.path()).size(), 6u);
 }
 
 TEST(Rotation, ABasePathEndingInASeparatorRotatesDotLog) {
     TempDir dir;
     TestChannel channel;
     const std::string logs = dir / "logs\\";
-    channel.SetPrintOptions(logs.c_str(), 0);
+    channel.Start(logs, kLimitKb);
     WriteEntries(logs, {{".log_2024-03-01_0", kTime}, {".log_2024-03-01_1", kTime + 1},
                         {"other.log_2024-03-01_0", kTime}});
     WriteFile(logs + ".log", "earlier run\n");
 
-    channel.OpenLogFile(2024, 3, 4);
-    ASSERT_TRUE(channel.HasFile());
-    ASSERT_TRUE(AppendToChannel(channel, "current\n"));
-    channel.RotateLogFiles(2024, 3, 5);
+    const std::string full = channel.WriteLineOf(Date(2024, 3, 4), kOverLimitLine);
+    const std::string next = channel.Write(Date(2024, 3, 5), "next\n");
 
-    EXPECT_EQ(ListDirectory(logs), (Names{".log_2024-03-01_0", ".log_2024-03-01_1", ".log_2024-03-04_2",
+    EXPECT_EQ(ListDirectory(logs), (Names{".log", ".log_2024-03-01_0", ".log_2024-03-01_1", ".log_2024-03-04_2",
                                           ".log_2024-03-05_3", "other.log_2024-03-01_0"}));
     EXPECT_EQ(ReadFile(logs + ".log_2024-03-04_2"), "earlier run\n");
-    EXPECT_EQ(ReadFile(logs + ".log_2024-03-05_3"), "current\n");
-    ExpectBetweenPasses(channel);
+    EXPECT_EQ(ReadFile(logs + ".log_2024-03-05_3"), full);
+    EXPECT_EQ(ReadFile(logs + ".log"), next);
 }
 
 }  // namespace
