@@ -18,10 +18,6 @@
 #include "channel/size_limit.h"
 #include "channel/turnover.h"
 
-namespace TaquilTest {
-struct TestChannel;
-}  // namespace TaquilTest
-
 namespace Taquil {
 
 // How a channel names its files: by renaming the current "<path>.log" into
@@ -78,9 +74,6 @@ public:
     void CloseFileIfIdle();
 
 private:
-    // The tests' view of the state below (tests/support/test_channel.h).
-    friend struct TaquilTest::TestChannel;
-
     // Creates every directory that `path` names before its last separator.
     static bool CreateDirectories(const char* path);
 
