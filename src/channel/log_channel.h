@@ -103,6 +103,11 @@ private:
     // deletes the oldest of its files beyond max_backups.
     HANDLE CreateDirectFile(const LocalTime& now);
 
+    // Moves an earlier run's "<path>.log" to the direct scheme's next name
+    // of `now`'s date, a name never used before; deletes nothing, since the
+    // open that follows makes room by the scheme's own rules.
+    void MoveAsideToDirectName(const char* current, const LocalTime& now);
+
     bool PassesConciseFilter(const char* message);
 
     bool FileIsOpen() const { return file != INVALID_HANDLE_VALUE; }

@@ -183,6 +183,12 @@ void LogChannel::RotateLogFiles(Turnover reason, const LocalTime& now) {
     // The first file of a run may find no file of an earlier one: then
     // there is nothing to move and nothing to count.
     if (earlier_run && !PathExists(pass.current)) return;
+    // The direct scheme counts and deletes only its own files, by the age in
+    // their names: this pass's count of every "<path>.log_*" is not its own.
+    if (earlier_run && naming.load(std::memory_order_relaxed) == static_cast<int32_t>(FileNaming::kDirect)) {
+        MoveAsideToDirectName(pass.current, now);
+        return;
+    }
     BackupScan scan = ScanBackups(pass, "", nullptr);
 
     // An earlier run's file takes the next number while fewer than
