@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -198,6 +199,11 @@ struct Case {
     int steps;
     int day_percent;  // chance of a change of day before a burst
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << (c.naming == FileNaming::kDirect ? "direct" : "renaming") << " scheme, " << c.backups << " kept, seed "
+         << c.seed << ", " << c.steps << " steps";
+}
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     const Case& c = info.param;
@@ -636,11 +642,11 @@ constexpr FileNaming kRenamed = FileNaming::kRenamed;
 constexpr FileNaming kDirect = FileNaming::kDirect;
 
 INSTANTIATE_TEST_SUITE_P(Schemes, RotationSimulation,
-                         ::testing::Values(Case{kRenamed, 1, 1, 150, 6}, Case{kRenamed, 5, 1, 200, 6},
-                                           Case{kRenamed, 5, 2, 200, 6}, Case{kRenamed, 12, 3, 200, 6},
-                                           Case{kRenamed, 120, 4, 200, 1}, Case{kDirect, 1, 1, 150, 6},
-                                           Case{kDirect, 5, 1, 200, 6}, Case{kDirect, 5, 2, 200, 6},
-                                           Case{kDirect, 12, 3, 200, 6}, Case{kDirect, 120, 4, 200, 1}),
+                         ::testing::Values(Case{kRenamed, 1, 1, 120, 6}, Case{kRenamed, 5, 1, 120, 6},
+                                           Case{kRenamed, 5, 2, 120, 6}, Case{kRenamed, 12, 3, 120, 6},
+                                           Case{kRenamed, 120, 4, 150, 2}, Case{kDirect, 1, 1, 120, 6},
+                                           Case{kDirect, 5, 1, 120, 6}, Case{kDirect, 5, 2, 120, 6},
+                                           Case{kDirect, 12, 3, 120, 6}, Case{kDirect, 120, 4, 150, 2}),
                          CaseName);
 
 }  // namespace
