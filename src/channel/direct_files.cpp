@@ -127,4 +127,18 @@ HANDLE LogChannel::CreateDirectFile(const LocalTime& now) {
     return handle;
 }
 
+void LogChannel::MoveAsideToDirectName(const char* current, const LocalTime& now) {
+    const DirectPass pass(base_path, now.year, now.month, now.day);
+    int32_t index = ScanDirectFiles(pass, "", nullptr).highest + 1;
+    NameBuffer name;
+    // Held open elsewhere, or the folder not writable: the file stays, and
+    // the scheme's files go on beside it.
+    for (int tries = 0; tries < kMaxNamesPerOpen; ++tries, ++index) {
+        BuildBackupName(name, base_path, now.year, now.month, now.day, index);
+        if (RenameFile(current, name)) return;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return;
+    }
+}
+
 }  // namespace Taquil

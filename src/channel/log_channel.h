@@ -100,6 +100,11 @@ private:
     // deletes the oldest of its files beyond max_backups.
     HANDLE CreateDirectFile(const LocalTime& now);
 
+    // Moves an earlier run's "<path>.log" to the direct scheme's next name
+    // of `now`'s date, a name never used before; deletes nothing, since the
+    // open that follows makes room by the scheme's own rules.
+    void MoveAsideToDirectName(const char* current, const LocalTime& now);
+
     // A finished line in the channel's queue. It lies on the stack of the
     // thread that made it, which waits until it is written or until it is
     // asked to write the queue itself.

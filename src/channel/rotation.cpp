@@ -4,7 +4,8 @@
 //
 // What keeps the files bounded and whole, whatever is on disk:
 // - a backup is never overwritten: when the name a backup should take is
-//   taken, it takes the smallest free index of that date instead. The one
+//   taken, it takes the smallest free index of that date instead, or with
+//   indices 0 to 63 all taken, one past the highest of the date. The one
 //   exception is the oldest backup when it is due to be deleted and bears
 //   that very name: one replacing rename deletes it and puts the new one
 //   in its place;
@@ -13,6 +14,7 @@
 //   read-only, not held open elsewhere), as many as bring the count back to
 //   the channel's count.
 // A pass keeps everything it works with on its stack: no heap.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +65,7 @@ struct Backup {
 struct BackupScan {
     int32_t count = 0;  // backups, whether they can be deleted or not
     IndexSet used = 0;  // indices of the pass's date that are taken
+    int32_t highest = -1;  // the highest index of the pass's date
     bool have_oldest = false;
     Backup oldest;      // the oldest that can be deleted
 };
@@ -88,7 +91,9 @@ BackupScan ScanBackups(const Pass& pass, const char* keep, const Backup* after) 
     while (search.Next(entry)) {
         if (!IsBackup(pass, entry)) continue;
         ++scan.count;
-        MarkIndexUsed(scan.used, DatedBackupIndex(entry.name, pass.dated));
+        const int32_t dated = DatedBackupIndex(entry.name, pass.dated);
+        MarkIndexUsed(scan.used, dated);
+        if (dated > scan.highest) scan.highest = dated;
         if (!CanBeDeleted(pass, entry) || std::strcmp(entry.name, keep) == 0) continue;
         if (after != nullptr && !Older(after->time, after->name, entry.last_write, entry.name)) continue;
         if (scan.have_oldest && !Older(entry.last_write, entry.name, scan.oldest.time, scan.oldest.name)) continue;
@@ -100,10 +105,12 @@ BackupScan ScanBackups(const Pass& pass, const char* keep, const Backup* after) 
 }
 
 // Renames `from` to a free backup name of the pass's date, `index` when
-// that is free, else the smallest free index. Fills `bare` with the new
+// that is free, else the smallest free index, else one past `highest`, the
+// highest index of the date that the scan found. Fills `bare` with the new
 // backup's bare name. False when the file cannot be moved at all (held open
 // elsewhere, the folder not writable): it then keeps its name.
-bool MoveToFreeBackupName(const Pass& pass, const char* from, int32_t index, IndexSet& used, NameBuffer& bare) {
+bool MoveToFreeBackupName(const Pass& pass, const char* from, int32_t index, int32_t highest, IndexSet& used,
+                          NameBuffer& bare) {
     if (IndexIsUsed(used, index)) index = SmallestFreeIndex(used);
     NameBuffer backup;
     for (int tries = 0; tries < kBackupNameTries; ++tries) {
@@ -116,9 +123,11 @@ bool MoveToFreeBackupName(const Pass& pass, const char* from, int32_t index, Ind
         const DWORD error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
         MarkIndexUsed(used, index);
-        // With every index of the set taken, the numbers past it in turn.
+        // With every index of the set taken, one past the highest of the
+        // date, then the numbers past it in turn: the names between the set
+        // and the highest may all be taken, more than the tries.
         const int32_t smallest = SmallestFreeIndex(used);
-        index = smallest < kIndexSetSize || index < kIndexSetSize ? smallest : index + 1;
+        index = smallest < kIndexSetSize ? smallest : std::max({kIndexSetSize, index + 1, highest + 1});
     }
     return false;
 }
@@ -161,7 +170,7 @@ bool MakeBackup(const Pass& pass, const char* from, int32_t index, BackupScan& s
         oldest_refused = true;
     }
     NameBuffer bare;
-    if (!MoveToFreeBackupName(pass, from, index, scan.used, bare)) return false;
+    if (!MoveToFreeBackupName(pass, from, index, scan.highest, scan.used, bare)) return false;
     ++scan.count;
     DeleteOldestBackups(pass, bare, scan, oldest_refused);
     return true;
@@ -183,6 +192,12 @@ void LogChannel::RotateLogFiles(Turnover reason, const LocalTime& now) {
     // The first file of a run may find no file of an earlier one: then
     // there is nothing to move and nothing to count.
     if (earlier_run && !PathExists(pass.current)) return;
+    // The direct scheme counts and deletes only its own files, by the age in
+    // their names: this pass's count of every "<path>.log_*" is not its own.
+    if (earlier_run && Naming() == FileNaming::kDirect) {
+        MoveAsideToDirectName(pass.current, now);
+        return;
+    }
     BackupScan scan = ScanBackups(pass, "", nullptr);
 
     // An earlier run's file takes the next number while fewer than
