@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "channel/crt_conversion.h"
 #include "channel/path_root.h"
 
 namespace Taquil {
@@ -148,10 +149,25 @@ const char* FinalLineEnd(const char* format) {
     return length >= 2 && format[length - 2] == '\r' ? "\r\n" : "\n";
 }
 
-}  // namespace
+// Makes the `kept` characters of a cut message end with `line_end`, in
+// the room, so that the next record starts a line of its own and is not
+// read as part of this one. Returns the characters kept.
+size_t EndWithLineEnd(char* out, size_t kept, size_t room, const char* line_end) {
+    const size_t end_length = std::strlen(line_end);
+    if (kept >= end_length && std::memcmp(out + kept - end_length, line_end, end_length) == 0) return kept;
+    if (kept + end_length <= room) {
+        std::memcpy(out + kept, line_end, end_length);
+        return kept + end_length;
+    }
+    const size_t copied = end_length < room ? end_length : room;
+    std::memcpy(out + room - copied, line_end + end_length - copied, copied);
+    return room;
+}
 
-size_t FormatMessageText(char* out, size_t room, const char* format, va_list args,
-                         BoundedFormatter formatter) {
+// The message of a format that holds no conversion of type 'n'; the line
+// end of a cut text is that of `original`, the format as the host gave it.
+size_t FormatThroughCrt(char* out, size_t room, const char* format, const char* original, va_list args,
+                        BoundedFormatter formatter) {
     va_list again;
     va_copy(again, args);
     const int produced = formatter(out, room, format, args);
@@ -161,30 +177,50 @@ size_t FormatMessageText(char* out, size_t room, const char* format, va_list arg
     } else {
         // Cut, or a conversion failed part way: the formatter says which
         // only by how much it wrote, so the text is made again over zeros.
+        // Either way (a failed conversion is a wide character the C locale
+        // cannot write, for one) the record keeps the line end its full
+        // text ends with.
         std::memset(out, 0, room + 1);
         formatter(out, room, format, again);
         const void* end = std::memchr(out, '\0', room);
         kept = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - out) : room;
-        // Cut to the room, or ended early by a conversion that failed (a
-        // wide character the C locale cannot write, for one): either way the
-        // record keeps the line end its full text ends with, so that the
-        // next record starts a line of its own and is not read as part of
-        // this one.
-        const char* line_end = FinalLineEnd(format);
-        const size_t end_length = std::strlen(line_end);
-        const bool ends_so = kept >= end_length && std::memcmp(out + kept - end_length, line_end, end_length) == 0;
-        if (!ends_so && kept + end_length <= room) {
-            std::memcpy(out + kept, line_end, end_length);
-            kept += end_length;
-        } else if (!ends_so) {
-            const size_t copied = end_length < room ? end_length : room;
-            std::memcpy(out + room - copied, line_end + end_length - copied, copied);
-            kept = room;
-        }
+        kept = EndWithLineEnd(out, kept, room, FinalLineEnd(original));
     }
     va_end(again);
     out[kept] = '\0';
     return kept;
+}
+
+// A copy of a format with its conversions of type 'n' made harmless fits
+// on the stack up to this size; a longer one takes memory.
+constexpr size_t kCountFreeStackSize = 512;
+
+// The message of a format that holds a conversion of type 'n', made from
+// its count-free copy. Without memory for a long copy nothing of the format
+// is made but its line end. Kept out of line, so that its copy is on the
+// stack only on this path.
+__attribute__((noinline)) size_t FormatCountFree(char* out, size_t room, const char* format, size_t copy_size,
+                                                 va_list args, BoundedFormatter formatter) {
+    char on_stack[kCountFreeStackSize];
+    char* copy = copy_size <= sizeof on_stack ? on_stack : static_cast<char*>(TakeMessageMemory(copy_size));
+    if (copy == nullptr) {
+        const size_t kept = EndWithLineEnd(out, 0, room, FinalLineEnd(format));
+        out[kept] = '\0';
+        return kept;
+    }
+    WriteCountFreeFormat(format, copy);
+    const size_t kept = FormatThroughCrt(out, room, copy, format, args, formatter);
+    if (copy != on_stack) GiveBackMessageMemory(copy);
+    return kept;
+}
+
+}  // namespace
+
+size_t FormatMessageText(char* out, size_t room, const char* format, va_list args,
+                         BoundedFormatter formatter) {
+    const size_t copy_size = CountFreeFormatSize(format);
+    if (copy_size != 0) return FormatCountFree(out, room, format, copy_size, args, formatter);
+    return FormatThroughCrt(out, room, format, format, args, formatter);
 }
 
 }  // namespace Taquil

@@ -43,12 +43,21 @@ using BoundedFormatter = int (*)(char* out, size_t count, const char* format, va
 // Formats the message into `out` with `formatter`, keeping at most `room`
 // characters, and terminates it; `out` must hold room + 1 bytes. A message
 // that is cut and whose format ends in a line end ("\n" or "\r\n") keeps
-// that line end as its last characters. Returns the characters kept.
+// that line end as its last characters. A conversion of type 'n' prints
+// nothing and writes nothing: the formatter is never given one. Returns the
+// characters kept.
 size_t FormatMessageText(char* out, size_t room, const char* format, va_list args,
                          BoundedFormatter formatter);
 
 // The same with the platform's C run-time formatter (platform_format.cpp),
 // which is what a host's own C library makes of the arguments.
 size_t FormatMessageText(char* out, size_t room, const char* format, va_list args);
+
+// Memory for one record's message beyond the line buffer, taken and given
+// back within the record's formatting; null when there is none. These are
+// malloc and free (message_memory.cpp); a test program may define its own,
+// as it may its own operator new.
+void* TakeMessageMemory(size_t size);
+void GiveBackMessageMemory(void* block);
 
 }  // namespace Taquil

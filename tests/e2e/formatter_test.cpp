@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,54 @@ TEST_F(PlatformFormatter, LongDoubleTakesEightBytes) {
     EXPECT_EQ(Logged("L=%Lf n=%d", 2.5, 7), "L=2.500000 n=7");
     EXPECT_SAME_AS_MSVCRT("L=%Lf n=%d s=%s", 2.5, 7, "after");
     EXPECT_SAME_AS_MSVCRT("%Le|%Lg|%d", 1e300, -0.5, 9);
+}
+
+// A conversion of type 'n', with any flags, width and size, prints nothing
+// and writes nothing; the conversions after it take their own arguments.
+// msvcrt's text of the same format, its own count written into a scratch
+// variable, is the message. The formats with a floating-point conversion
+// go to msvcrt whole.
+TEST_F(PlatformFormatter, CountConversionsWriteNothing) {
+    const char* const formats[] = {
+        "abc%n def %d|%s\n",   "abc%hn def %d|%s\n",    "abc%ln def %d|%s\n",    "abc%lln def %d|%s\n",
+        "abc%In def %d|%s\n",  "abc%I64n def %d|%s\n",  "abc%I32n def %d|%s\n",  "abc%-08n def %d|%s\n",
+        "abc%+ #5.3n %d|%s",    "%-%n%d %s",              "%hhLwFNn %d %s\n",
+    };
+    const int before = 0x5eed;
+    for (const char* format : formats) {
+        int host = before;
+        int scratch = before;
+        EXPECT_EQ(Logged(format, &host, 42, "after"), Crt(kLine, format, &scratch, 42, "after")) << format;
+        EXPECT_EQ(host, before) << format;
+    }
+    int host = before;
+    int scratch = before;
+    EXPECT_EQ(Logged("%n%d%n%s%n\n", &host, 42, &host, "after", &host),
+              Crt(kLine, "%n%d%n%s%n\n", &scratch, 42, &scratch, "after", &scratch));
+    EXPECT_EQ(Logged("abc%n %.2f %d|%s\n", &host, 2.5, 42, "after"), "abc 2.50 42|after\n");
+    EXPECT_EQ(Logged("%p %n %d %s\n", reinterpret_cast<void*>(0x1234), &host, 42, "after"),
+              Crt(kLine, "%p %n %d %s\n", reinterpret_cast<void*>(0x1234), &scratch, 42, "after"));
+    EXPECT_EQ(host, before);
+    // The argument of a '*' width or precision is taken too.
+    EXPECT_EQ(Logged("<%*n|%.*n|%*.*n> %d %s\n", 5, &host, 6, &host, 7, 8, &host, 42, "after"),
+              Crt(kLine, "<%*n|%.*n|%*.*n> %d %s\n", 5, &scratch, 6, &scratch, 7, 8, &scratch, 42, "after"));
+    EXPECT_EQ(Logged("<%*n> %.1f %d\n", -5, &host, 2.5, 42), "<> 2.5 42\n");
+    EXPECT_EQ(host, before);
+    // A pointer that points nowhere is not written either.
+    void* const wild = reinterpret_cast<void*>(static_cast<uintptr_t>(0x10));
+    EXPECT_EQ(Logged("a%nb %d %s\n", wild, 7, "x"), "ab 7 x\n");
+    EXPECT_EQ(Logged("a%I64nb %.1f %d\n", wild, 1.5, 7), "ab 1.5 7\n");
+    EXPECT_EQ(Logged("%*.*lln|%d\n", 1, 2, wild, 3), "|3\n");
+}
+
+// A long format with a count conversion and a conversion the library
+// leaves to msvcrt: its count-free copy does not fit on the stack.
+TEST_F(PlatformFormatter, CountConversionsInALongFormat) {
+    const std::string padding(3000, 'p');
+    const std::string format = padding + "%n %d %.1f %s\n";
+    int host = 0x5eed;
+    EXPECT_EQ(Logged(format.c_str(), &host, 42, 0.5, "after"), padding + " 42 0.5 after\n");
+    EXPECT_EQ(host, 0x5eed);
 }
 
 // Widths and precisions far past the line: one full line each, the
