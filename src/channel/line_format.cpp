@@ -37,6 +37,11 @@ struct BoundedWriter {
     void Put(const char* text) {
         while (*text != '\0' && used < capacity) out[used++] = *text++;
     }
+    void Put(const char* text, size_t length) {
+        const size_t copied = length < capacity - used ? length : capacity - used;
+        std::memcpy(out + used, text, copied);
+        used += copied;
+    }
     // Decimal as printf's "%0<width>d" writes it: the sign counts toward the
     // width and zeros fill between the sign and the digits.
     void PutNumber(int32_t value, int width) {
@@ -96,6 +101,30 @@ void PutStamp(char* out, const LocalTime& t) {
 
 }  // namespace
 
+namespace {
+
+size_t BoundedLength(const char* text, size_t limit) {
+    const void* end = std::memchr(text, '\0', limit);
+    return end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : limit;
+}
+
+// Shares `room` between two texts: each keeps as much as it has of half
+// the room, and what one leaves the other may take.
+void ShareRoom(size_t room, size_t& first, size_t& second) {
+    if (first + second <= room) return;
+    const size_t half = room / 2;
+    if (first <= half) {
+        second = room - first;
+    } else if (second <= room - half) {
+        first = room - second;
+    } else {
+        first = room - half;
+        second = half;
+    }
+}
+
+}  // namespace
+
 size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t severity,
                     const char* name, const char* source_base, int32_t line) {
     BoundedWriter w{out, capacity};
@@ -121,12 +150,27 @@ size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t s
     }
     w.Put(LevelName(severity));
     w.Put(' ');
-    w.Put(name != nullptr ? name : "");
+
+    // ":<line>] " after the names; the names take what the header's room
+    // leaves them.
+    char tail_text[16];
+    BoundedWriter tail{tail_text, sizeof tail_text};
+    tail.Put(':');
+    tail.PutNumber(line, 0);
+    tail.Put("] ");
+    const char* channel = name != nullptr ? name : "";
+    const char* source = source_base != nullptr ? source_base : "";
+    const size_t header_room = capacity > kHeaderReserve ? capacity - kHeaderReserve : 0;
+    const size_t fixed = w.used + 1 + tail.used;
+    const size_t names_room = header_room > fixed ? header_room - fixed : 0;
+    size_t name_kept = BoundedLength(channel, names_room + 1);
+    size_t source_kept = BoundedLength(source, names_room + 1);
+    ShareRoom(names_room, name_kept, source_kept);
+
+    w.Put(channel, name_kept);
     w.Put(' ');
-    w.Put(source_base != nullptr ? source_base : "");
-    w.Put(':');
-    w.PutNumber(line, 0);
-    w.Put("] ");
+    w.Put(source, source_kept);
+    w.Put(tail_text, tail.used);
     return w.used;
 }
 

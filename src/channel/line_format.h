@@ -24,9 +24,17 @@ const char* LevelName(int32_t severity);
 // The text after the last '/' or '\\' of `path`; "" for a null path.
 const char* SourceBaseName(const char* path);
 
+// What a header leaves of its line: room for the longest thread part,
+// "tid:2147483647, ", and the longest line end, "\r\n".
+constexpr size_t kHeaderReserve = 16 + 2;
+
 // Writes "[%04d-%02d-%02dT%02d:%02d:%02d:%03d %s %s %s:%d] " into `out`,
-// keeping at most `capacity` bytes, and returns the bytes written. No NUL
-// is added. A null `name` shows as "".
+// the start of a line of `capacity` bytes, and returns the bytes written.
+// No NUL is added. A null `name` shows as "". The channel name and the
+// source name are cut, each keeping at least half of what is left to them
+// unless the other needs less, so that the header leaves kHeaderReserve
+// bytes of the capacity; a capacity too small for the rest of the header
+// cuts it there.
 size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t severity,
                     const char* name, const char* source_base, int32_t line);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,45 @@ TEST_F(PlatformFormatter, AFailedWideConversionStillEndsTheLine) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(MessageOf(lines[0]), "file \n");
     EXPECT_EQ(MessageOf(lines[1]), "next\n");
+}
+
+// A channel name or source name that would fill the line alone is cut, so
+// that each record still ends with its line end and the next one starts a
+// line of its own.
+TEST_F(PlatformFormatter, AHeaderThatFillsTheLineKeepsTheLineEnd) {
+    const std::string long_channel = name + std::string(5000, 'c');
+    const std::string long_source = "C:\\src\\" + std::string(5000, 's') + ".cpp";
+    const std::string stem = dir / "long";
+    dll.SetPrintOptions(long_channel.c_str(), stem.c_str(), 1 << 20);
+    dll.SetLogLevel(long_channel.c_str(), 6);
+    dll.Write(4, long_channel.c_str(), "formatter_test.cpp", 1, "first %d\n", 1);
+    dll.Write(4, long_channel.c_str(), long_source.c_str(), 2, "second %s\r\n", "x");
+    dll.Write(4, long_channel.c_str(), long_source.c_str(), 3, "third %s\n", "and more text than fits");
+    dll.Write(4, long_channel.c_str(), long_source.c_str(), 4, "fourth");
+    dll.Write(4, long_channel.c_str(), "formatter_test.cpp", 5, "after\n");
+    const std::vector<std::string> lines = SplitLines(ReadFile(stem + ".log"));
+    ASSERT_EQ(lines.size(), 4u);
+    const char* const ends[] = {"\n", "\r\n", "\n"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_LE(lines[i].size(), kLine) << "record " << i;
+        EXPECT_GE(lines[i].size(), kLine - 16) << "record " << i;
+        EXPECT_EQ(lines[i].substr(lines[i].size() - std::strlen(ends[i])), ends[i]) << "record " << i;
+        EXPECT_NE(lines[i].find("tid:" + std::to_string(GetCurrentThreadId()) + ", "), std::string::npos);
+    }
+    EXPECT_NE(lines[0].find("cc formatter_test.cpp:1] "), std::string::npos) << "a short source stays whole";
+    EXPECT_NE(lines[1].find("cc sss"), std::string::npos) << "both long names are cut";
+    // Without a line end of its own the fourth record runs on, as any does.
+    const size_t run_on = lines[3].find("fourth[");
+    ASSERT_NE(run_on, std::string::npos);
+    EXPECT_EQ(MessageOf(lines[3].substr(run_on + 6)), "after\n");
+
+    // A long source beside a short channel name: the name stays whole.
+    const std::string file = NewFile();
+    dll.Write(4, name.c_str(), long_source.c_str(), 6, "short channel\n");
+    const std::string line = ReadFile(file);
+    EXPECT_NE(line.find(" " + name + " sss"), std::string::npos);
+    EXPECT_EQ(line.substr(line.size() - 1), "\n");
+    EXPECT_LE(line.size(), kLine);
 }
 
 // Without a line end of its own a cut record runs on into the next one,

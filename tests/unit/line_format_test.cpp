@@ -61,13 +61,36 @@ TEST(LineFormat, TheKnownLine) {
     EXPECT_EQ(std::string(out, n), "[2024-03-05T09:07:02:045 warn  net socket:120] tid:4242, ");
 }
 
-TEST(LineFormat, HeaderIsCutAtItsCapacity) {
+// Names thousands of characters long are cut so that the header leaves
+// its line room for the thread part and a line end; the rest of the header
+// stays whole.
+TEST(LineFormat, LongNamesAreCutToLeaveTheLineItsEnd) {
     LocalTime t{2024, 3, 5, 9, 7, 2, 45};
     const std::string huge(10000, 'n');
-    std::string header = Header(t, 4, huge.c_str(), "f", 1);
-    EXPECT_EQ(header.size(), kLineCapacity);
-    EXPECT_EQ(header, ReferenceHeader(t, 4, huge.c_str(), "f", 1).substr(0, kLineCapacity));
+    const std::string other(10000, 's');
+    const size_t header_room = kLineCapacity - kHeaderReserve;
+    const std::string stamp = "[2024-03-05T09:07:02:045 info  ";
+    const size_t names_room = header_room - stamp.size() - std::string(" :-2147483648] ").size();
+    const std::string short_of_half = huge.substr(0, names_room / 2 - 5);
+    const std::string fitting = huge.substr(0, names_room - 10);
+    struct Case { const char* name; const char* source; size_t name_kept; size_t source_kept; };
+    const Case cases[] = {
+        {huge.c_str(), "f", names_room - 1, 1},
+        {"net", other.c_str(), 3, names_room - 3},
+        {huge.c_str(), other.c_str(), names_room - names_room / 2, names_room / 2},
+        {short_of_half.c_str(), other.c_str(), short_of_half.size(), names_room - short_of_half.size()},
+        {fitting.c_str(), "f", fitting.size(), 1},  // fits: nothing cut
+    };
+    for (const Case& c : cases) {
+        const std::string header = Header(t, 4, c.name, c.source, INT_MIN);
+        const std::string expected = stamp + std::string(c.name).substr(0, c.name_kept) + " " +
+                                     std::string(c.source).substr(0, c.source_kept) + ":-2147483648] ";
+        EXPECT_EQ(header, expected) << c.name_kept << " " << c.source_kept;
+        EXPECT_LE(header.size(), header_room);
+    }
+    // Too small a capacity for the rest of the header: cut where it ends.
     EXPECT_EQ(Header(t, 4, "net", "f", 1, 5), "[2024");
+    EXPECT_EQ(Header(t, 4, "net", "f", 1, 40), "[2024-03-05T09:07:02:045 info   :1] ");
 }
 
 TEST(LineFormat, ThreadPartOnlyForPositiveIdentifiers) {
