@@ -3,7 +3,7 @@
 // The line must stay within its 4093 bytes, be terminated, and be the line
 // that printf would make with the names cut to leave the line room for the
 // thread part and a line end, itself cut at the line; a message cut there
-// keeps its final line end.
+// keeps the line end of its full text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdarg>
@@ -26,7 +26,7 @@ using Taquil::kLineCapacity;
 size_t Message(char* out, size_t room, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    size_t kept = Taquil::FormatMessageText(out, room, format, args, TaquilTest::CrtFormatterModel);
+    size_t kept = Taquil::FormatMessageText(out, room, format, args, TaquilTest::kCrtModel);
     va_end(args);
     return kept;
 }
@@ -121,12 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expected += message_text;
     if (expected.size() > kLineCapacity) {
         expected.resize(kLineCapacity);
-        const std::string& format = message_is_format ? message_text : std::string("%s");
-        const size_t end = format.size() >= 2 && format.compare(format.size() - 2, 2, "\r\n") == 0 ? 2
-                           : !format.empty() && format.back() == '\n'                           ? 1
-                                                                                                 : 0;
+        // The message is the text itself either way: its line end stays.
+        const std::string& full = message_text;
+        const size_t end = full.size() >= 2 && full.compare(full.size() - 2, 2, "\r\n") == 0 ? 2
+                           : !full.empty() && full.back() == '\n'                         ? 1
+                                                                                           : 0;
         const size_t copied = end < room ? end : room;
-        expected.replace(kLineCapacity - copied, copied, format.substr(format.size() - copied));
+        expected.replace(kLineCapacity - copied, copied, full.substr(full.size() - copied));
     }
     if (expected != std::string(text.get(), used)) std::abort();
     return 0;

@@ -208,29 +208,60 @@ size_t EndWithLineEnd(char* out, size_t kept, size_t room, const char* line_end)
     return room;
 }
 
-// The message of a format that holds no conversion of type 'n'; the line
-// end of a cut text is that of `original`, the format as the host gave it.
+// The line end that ends the `length` characters of `text`.
+const char* LineEndOf(const char* text, size_t length) {
+    if (length == 0 || text[length - 1] != '\n') return "";
+    return length >= 2 && text[length - 2] == '\r' ? "\r\n" : "\n";
+}
+
+// The line end of a text of `length` characters too long for the line,
+// made again whole in memory of its own; the line end of `original`, the
+// format as the host gave it, when that memory cannot be had.
+const char* FullTextLineEnd(const char* format, const char* original, size_t length, va_list args,
+                            const CrtFormatter& crt) {
+    if (length > kFullTextLimit) return FinalLineEnd(original);
+    char* text = static_cast<char*>(TakeMessageMemory(length + 1));
+    if (text == nullptr) return FinalLineEnd(original);
+    const int made = crt.bounded(text, length + 1, format, args);
+    const char* line_end = made >= 0 && static_cast<size_t>(made) == length ? LineEndOf(text, length)
+                                                                             : FinalLineEnd(original);
+    GiveBackMessageMemory(text);
+    return line_end;
+}
+
+// The message of a format that holds no conversion of type 'n'.
 size_t FormatThroughCrt(char* out, size_t room, const char* format, const char* original, va_list args,
-                        BoundedFormatter formatter) {
+                        const CrtFormatter& crt) {
+    va_list for_length;
     va_list again;
+    va_copy(for_length, args);
     va_copy(again, args);
-    const int produced = formatter(out, room, format, args);
+    const int produced = crt.bounded(out, room, format, args);
     size_t kept;
     if (produced >= 0 && static_cast<size_t>(produced) <= room) {
         kept = static_cast<size_t>(produced);
     } else {
-        // Cut, or a conversion failed part way: the formatter says which
-        // only by how much it wrote, so the text is made again over zeros.
-        // Either way (a failed conversion is a wide character the C locale
-        // cannot write, for one) the record keeps the line end its full
-        // text ends with.
-        std::memset(out, 0, room + 1);
-        formatter(out, room, format, again);
-        const void* end = std::memchr(out, '\0', room);
-        kept = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - out) : room;
-        kept = EndWithLineEnd(out, kept, room, FinalLineEnd(original));
+        // The formatter tells a cut from a failed conversion only by how
+        // much it wrote; the length of the whole text tells them apart.
+        const int length = crt.length(format, for_length);
+        const char* line_end;
+        if (length >= 0 && static_cast<size_t>(length) > room) {
+            kept = room;
+            line_end = FullTextLineEnd(format, original, static_cast<size_t>(length), again, crt);
+        } else {
+            // A conversion failed part way (a wide character the C locale
+            // cannot write, for one): the text is made again over zeros to
+            // find where it stopped.
+            std::memset(out, 0, room + 1);
+            crt.bounded(out, room, format, again);
+            const void* end = std::memchr(out, '\0', room);
+            kept = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - out) : room;
+            line_end = FinalLineEnd(original);
+        }
+        kept = EndWithLineEnd(out, kept, room, line_end);
     }
     va_end(again);
+    va_end(for_length);
     out[kept] = '\0';
     return kept;
 }
@@ -244,7 +275,7 @@ constexpr size_t kCountFreeStackSize = 512;
 // is made but its line end. Kept out of line, so that its copy is on the
 // stack only on this path.
 __attribute__((noinline)) size_t FormatCountFree(char* out, size_t room, const char* format, size_t copy_size,
-                                                 va_list args, BoundedFormatter formatter) {
+                                                 va_list args, const CrtFormatter& crt) {
     char on_stack[kCountFreeStackSize];
     char* copy = copy_size <= sizeof on_stack ? on_stack : static_cast<char*>(TakeMessageMemory(copy_size));
     if (copy == nullptr) {
@@ -253,7 +284,7 @@ __attribute__((noinline)) size_t FormatCountFree(char* out, size_t room, const c
         return kept;
     }
     WriteCountFreeFormat(format, copy);
-    const size_t kept = FormatThroughCrt(out, room, copy, format, args, formatter);
+    const size_t kept = FormatThroughCrt(out, room, copy, format, args, crt);
     if (copy != on_stack) GiveBackMessageMemory(copy);
     return kept;
 }
@@ -261,10 +292,10 @@ __attribute__((noinline)) size_t FormatCountFree(char* out, size_t room, const c
 }  // namespace
 
 size_t FormatMessageText(char* out, size_t room, const char* format, va_list args,
-                         BoundedFormatter formatter) {
+                         const CrtFormatter& crt) {
     const size_t copy_size = CountFreeFormatSize(format);
-    if (copy_size != 0) return FormatCountFree(out, room, format, copy_size, args, formatter);
-    return FormatThroughCrt(out, room, format, format, args, formatter);
+    if (copy_size != 0) return FormatCountFree(out, room, format, copy_size, args, crt);
+    return FormatThroughCrt(out, room, format, format, args, crt);
 }
 
 }  // namespace Taquil

@@ -178,6 +178,36 @@ TEST_F(PlatformFormatter, HugeFieldsAreCutToOneLine) {
     EXPECT_EQ(MessageOf(lines[4]), "after\n");
 }
 
+// A host that hands its own text through "%s": a cut message ends with the
+// line end that text ends with. The formats with a floating-point
+// conversion go to msvcrt whole.
+TEST_F(PlatformFormatter, ACutMessageKeepsTheLineEndOfItsArgument) {
+    const std::string file = NewFile();
+    const std::string text(5000, 't');
+    const std::string lf = text + "\n";
+    const std::string crlf = text + "\r\n";
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "%s", lf.c_str());
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "%s", crlf.c_str());
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "%.1f %s", 2.5, lf.c_str());
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "%p %s%c", nullptr, text.c_str(), '\n');
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "after\n");
+    const std::vector<std::string> lines = SplitLines(ReadFile(file));
+    ASSERT_EQ(lines.size(), 5u);
+    const size_t prefix = lines[4].size() - MessageOf(lines[4]).size();
+    const size_t room = kLine - prefix;
+    const std::string expected[] = {
+        text.substr(0, room - 1) + "\n",
+        text.substr(0, room - 2) + "\r\n",
+        "2.5 " + text.substr(0, room - 5) + "\n",
+        Crt(room - 1, "%p %s", nullptr, text.c_str()) + "\n",
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(lines[i].size(), kLine) << "record " << i;
+        EXPECT_EQ(MessageOf(lines[i]), expected[i]) << "record " << i;
+    }
+    EXPECT_EQ(MessageOf(lines[4]), "after\n");
+}
+
 // A wide string that msvcrt cannot write in its C locale (here Cyrillic)
 // makes the conversion fail part way: the record keeps what was written
 // and the line end of its format, so the next record is a line of its own.

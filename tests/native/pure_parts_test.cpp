@@ -38,7 +38,7 @@ std::unique_ptr<char[]> Exact(const std::string& text) {
 size_t Message(char* out, size_t room, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    size_t kept = FormatMessageText(out, room, format, args, TaquilTest::CrtFormatterModel);
+    size_t kept = FormatMessageText(out, room, format, args, TaquilTest::kCrtModel);
     va_end(args);
     return kept;
 }

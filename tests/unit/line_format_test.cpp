@@ -110,17 +110,17 @@ TEST(LineFormat, SourceBaseName) {
     for (const Case& c : cases) EXPECT_STREQ(SourceBaseName(c.path), c.base);
 }
 
-size_t MessageWith(BoundedFormatter formatter, char* out, size_t room, const char* format, ...) {
+size_t MessageWith(const CrtFormatter& crt, char* out, size_t room, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    size_t n = FormatMessageText(out, room, format, args, formatter);
+    size_t n = FormatMessageText(out, room, format, args, crt);
     va_end(args);
     return n;
 }
 
 template <typename... Args>
 size_t Message(char* out, size_t room, const char* format, Args... args) {
-    return MessageWith(TaquilTest::CrtFormatterModel, out, room, format, args...);
+    return MessageWith(TaquilTest::kCrtModel, out, room, format, args...);
 }
 
 TEST(LineFormat, MessageKeptToTheRoom) {
@@ -136,27 +136,39 @@ TEST(LineFormat, MessageKeptToTheRoom) {
     EXPECT_EQ(Message(out, 100, "[%s]", static_cast<const char*>(nullptr)), 8u);
 }
 
+// A cut message ends with the line end its full text ends with, from the
+// format or from an argument.
 TEST(LineFormat, ACutMessageKeepsItsFinalLineEnd) {
     const std::string long_text(50, 'x');
+    const std::string with_end = long_text + "\n";
+    const std::string with_crlf = long_text + "\r\n";
+    const std::string inside = long_text + "\nmore";
     struct Case {
         const char* format;
+        const char* argument;
         size_t room;
         const char* kept;
     };
     const Case cases[] = {
-        {"%s\n", 10, "xxxxxxxxx\n"},       // cut: the line end replaces the last character kept
-        {"%s\r\n", 10, "xxxxxxxx\r\n"},
-        {"%s", 10, "xxxxxxxxxx"},           // no line end of its own: cut as it falls
-        {"%s\nmore", 10, "xxxxxxxxxx"},     // a line end inside, not at the end
-        {"%s\n", 1, "\n"},
-        {"%s\r\n", 1, "\n"},
-        {"%s\n", 0, ""},
-        {"%.9s\n", 10, "xxxxxxxxx\n"},     // fits exactly: nothing cut
-        {"%.8s\n", 10, "xxxxxxxx\n"},
+        {"%s\n", long_text.c_str(), 10, "xxxxxxxxx\n"},  // cut: the line end replaces the last character kept
+        {"%s\r\n", long_text.c_str(), 10, "xxxxxxxx\r\n"},
+        {"%s", long_text.c_str(), 10, "xxxxxxxxxx"},        // no line end of its own: cut as it falls
+        {"%s\nmore", long_text.c_str(), 10, "xxxxxxxxxx"},  // a line end inside, not at the end
+        {"%s\n", long_text.c_str(), 1, "\n"},
+        {"%s\r\n", long_text.c_str(), 1, "\n"},
+        {"%s\n", long_text.c_str(), 0, ""},
+        {"%.9s\n", long_text.c_str(), 10, "xxxxxxxxx\n"},  // fits exactly: nothing cut
+        {"%.8s\n", long_text.c_str(), 10, "xxxxxxxx\n"},
+        {"%s", with_end.c_str(), 10, "xxxxxxxxx\n"},      // the line end of an argument
+        {"%s", with_crlf.c_str(), 10, "xxxxxxxx\r\n"},
+        {"<%s", with_crlf.c_str(), 2, "\r\n"},
+        {"%s", inside.c_str(), 10, "xxxxxxxxxx"},
+        {"%s%c", long_text.c_str(), 10, "xxxxxxxxx\n"},    // %c of '\n'
+        {"%s\r%c", long_text.c_str(), 10, "xxxxxxxx\r\n"},
     };
     for (const Case& c : cases) {
         char out[kLineBufferSize];
-        const size_t n = Message(out, c.room, c.format, long_text.c_str());
+        const size_t n = Message(out, c.room, c.format, c.argument, '\n');
         EXPECT_EQ(std::string(out, n), c.kept) << c.format << " in " << c.room;
         EXPECT_EQ(out[n], '\0');
     }
@@ -175,7 +187,7 @@ TEST(LineFormat, AFailedConversionKeepsWhatWasWrittenAndItsLineEnd) {
     for (const Case& c : cases) {
         char out[kLineBufferSize];
         std::memset(out, '#', sizeof out);
-        const size_t n = MessageWith(TaquilTest::FailingFormatterModel, out, c.room, c.format, "abcdef");
+        const size_t n = MessageWith(TaquilTest::kFailingModel, out, c.room, c.format, "abcdef");
         EXPECT_EQ(std::string(out, n), c.kept) << c.format << " in " << c.room;
         EXPECT_EQ(out[n], '\0');
     }
