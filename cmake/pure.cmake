@@ -17,6 +17,8 @@ set(TAQUIL_PURE_FILES
     src/channel/line_format.cpp
     src/channel/line_format.h
     src/channel/local_time.h
+    src/channel/message_format.cpp
+    src/channel/message_format.h
     src/channel/message_memory.cpp
     src/channel/path_root.cpp
     src/channel/path_root.h

@@ -8,6 +8,8 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool IsIntegerType(char c) { return c != '\0' && std::strchr("diouxX", c) != nullptr; }
+
 const char* ReadNumber(const char* p, uint64_t& value) {
     value = 0;
     for (; IsDigit(*p); ++p) {
@@ -53,23 +55,20 @@ CrtConversion ReadCrtConversion(const char* after_percent) {
             p = ReadNumber(p, c.precision);
         }
     }
-    // Size characters, in any number and order: "ll", 'h', 'l', 'L',
-    // "I64", "I32", 'I' before anything but a digit, 'w', and 'F' and 'N'
-    // (read and ignored).
+    // Size characters, in any number and order: "ll", 'h', 'l', 'L', 'w',
+    // 'j', and 'F' and 'N' (read and ignored); "I64" and "I32"; and 'I',
+    // 'z' and 't' right before an integer type. Any other 'I' ends the
+    // conversion as a type msvcrt does not know, and stands as text.
     c.size = p;
     for (;;) {
         if (p[0] == 'l' && p[1] == 'l') {
             p += 2;
-        } else if (*p == 'h' || *p == 'l' || *p == 'L' || *p == 'w' || *p == 'F' || *p == 'N') {
+        } else if (*p == 'h' || *p == 'l' || *p == 'L' || *p == 'w' || *p == 'j' || *p == 'F' || *p == 'N') {
             ++p;
-        } else if (*p == 'I') {
-            if ((p[1] == '6' && p[2] == '4') || (p[1] == '3' && p[2] == '2')) {
-                p += 3;
-            } else if (IsDigit(p[1]) || p[1] == '\0') {
-                break;
-            } else {
-                ++p;
-            }
+        } else if (*p == 'I' && ((p[1] == '6' && p[2] == '4') || (p[1] == '3' && p[2] == '2'))) {
+            p += 3;
+        } else if ((*p == 'I' || *p == 'z' || *p == 't') && IsIntegerType(p[1])) {
+            ++p;
         } else {
             break;
         }

@@ -41,7 +41,9 @@ constexpr uint64_t kCrtNumberLimit = uint64_t{1} << 40;
 CrtConversion ReadCrtConversion(const char* after_percent);
 
 // msvcrt writes through the argument of a conversion of type 'n' (the count
-// of characters so far), whatever its flags, width and size. In the
+// of characters so far), whatever its flags, width and size ("%In" is none:
+// msvcrt reads 'I' as a size only before 64, 32 or an integer type, and
+// takes "In" as text). In the
 // count-free copy of a format, each such conversion is "%.0s" once for each
 // int argument it takes ('*' width, ".*" precision) and once for its pointer:
 // it takes the same arguments, reads none of the pointers (a precision of 0

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "channel/crt_conversion.h"
+#include "channel/message_format.h"
 #include "channel/path_root.h"
 
 namespace Taquil {
@@ -238,27 +239,35 @@ size_t FormatThroughCrt(char* out, size_t room, const char* format, const char* 
     va_copy(again, args);
     const int produced = crt.bounded(out, room, format, args);
     size_t kept;
-    if (produced >= 0 && static_cast<size_t>(produced) <= room) {
+    // A text shorter than the room is terminated. (Wine's msvcrt returns
+    // the length before a %c whose field it cuts, unterminated, as if the
+    // text ended there.)
+    if (produced >= 0 && static_cast<size_t>(produced) < room && out[produced] == '\0') {
         kept = static_cast<size_t>(produced);
     } else {
-        // The formatter tells a cut from a failed conversion only by how
-        // much it wrote; the length of the whole text tells them apart.
+        // The formatter tells a text that fills the room exactly from a cut
+        // or a failed conversion only by how much it wrote; the length of
+        // the whole text tells them apart.
         const int length = crt.length(format, for_length);
-        const char* line_end;
-        if (length >= 0 && static_cast<size_t>(length) > room) {
-            kept = room;
-            line_end = FullTextLineEnd(format, original, static_cast<size_t>(length), again, crt);
+        if (length >= 0 && static_cast<size_t>(length) <= room && produced == length) {
+            kept = static_cast<size_t>(length);
         } else {
-            // A conversion failed part way (a wide character the C locale
-            // cannot write, for one): the text is made again over zeros to
-            // find where it stopped.
-            std::memset(out, 0, room + 1);
-            crt.bounded(out, room, format, again);
-            const void* end = std::memchr(out, '\0', room);
-            kept = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - out) : room;
-            line_end = FinalLineEnd(original);
+            const char* line_end;
+            if (length >= 0 && static_cast<size_t>(length) > room) {
+                kept = room;
+                line_end = FullTextLineEnd(format, original, static_cast<size_t>(length), again, crt);
+            } else {
+                // A conversion failed part way (a wide character the C
+                // locale cannot write, for one): the text is made again
+                // over zeros to find where it stopped.
+                std::memset(out, 0, room + 1);
+                crt.bounded(out, room, format, again);
+                const void* end = std::memchr(out, '\0', room);
+                kept = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - out) : room;
+                line_end = FinalLineEnd(original);
+            }
+            kept = EndWithLineEnd(out, kept, room, line_end);
         }
-        kept = EndWithLineEnd(out, kept, room, line_end);
     }
     va_end(again);
     va_end(for_length);
@@ -271,15 +280,17 @@ size_t FormatThroughCrt(char* out, size_t room, const char* format, const char* 
 constexpr size_t kCountFreeStackSize = 512;
 
 // The message of a format that holds a conversion of type 'n', made from
-// its count-free copy. Without memory for a long copy nothing of the format
-// is made but its line end. Kept out of line, so that its copy is on the
-// stack only on this path.
+// its count-free copy. Without memory for a long copy the message is what
+// the library's own formatter made before the first conversion it leaves
+// to msvcrt (`before`, in `out`), as for a conversion that fails there.
+// Kept out of line, so that its copy is on the stack only on this path.
 __attribute__((noinline)) size_t FormatCountFree(char* out, size_t room, const char* format, size_t copy_size,
-                                                 va_list args, const CrtFormatter& crt) {
+                                                 const MadeMessage& before, va_list args, const CrtFormatter& crt) {
     char on_stack[kCountFreeStackSize];
     char* copy = copy_size <= sizeof on_stack ? on_stack : static_cast<char*>(TakeMessageMemory(copy_size));
     if (copy == nullptr) {
-        const size_t kept = EndWithLineEnd(out, 0, room, FinalLineEnd(format));
+        const size_t made = before.length < room ? static_cast<size_t>(before.length) : room;
+        const size_t kept = EndWithLineEnd(out, made, room, FinalLineEnd(format));
         out[kept] = '\0';
         return kept;
     }
@@ -293,8 +304,18 @@ __attribute__((noinline)) size_t FormatCountFree(char* out, size_t room, const c
 
 size_t FormatMessageText(char* out, size_t room, const char* format, va_list args,
                          const CrtFormatter& crt) {
+    MadeMessage made;
+    if (FormatKnownMessage(out, room, format, args, made)) {
+        size_t kept = static_cast<size_t>(made.length);
+        if (made.length > room) {
+            const char* line_end = made.last[1] != '\n' ? "" : made.length >= 2 && made.last[0] == '\r' ? "\r\n" : "\n";
+            kept = EndWithLineEnd(out, room, room, line_end);
+        }
+        out[kept] = '\0';
+        return kept;
+    }
     const size_t copy_size = CountFreeFormatSize(format);
-    if (copy_size != 0) return FormatCountFree(out, room, format, copy_size, args, crt);
+    if (copy_size != 0) return FormatCountFree(out, room, format, copy_size, made, args, crt);
     return FormatThroughCrt(out, room, format, format, args, crt);
 }
 

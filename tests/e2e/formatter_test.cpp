@@ -111,7 +111,7 @@ TEST_F(PlatformFormatter, LongDoubleTakesEightBytes) {
 TEST_F(PlatformFormatter, CountConversionsWriteNothing) {
     const char* const formats[] = {
         "abc%n def %d|%s\n",   "abc%hn def %d|%s\n",    "abc%ln def %d|%s\n",    "abc%lln def %d|%s\n",
-        "abc%In def %d|%s\n",  "abc%I64n def %d|%s\n",  "abc%I32n def %d|%s\n",  "abc%-08n def %d|%s\n",
+        "abc%jn def %d|%s\n",  "abc%I64n def %d|%s\n",  "abc%I32n def %d|%s\n",  "abc%-08n def %d|%s\n",
         "abc%+ #5.3n %d|%s",    "%-%n%d %s",              "%hhLwFNn %d %s\n",
     };
     const int before = 0x5eed;
@@ -134,6 +134,10 @@ TEST_F(PlatformFormatter, CountConversionsWriteNothing) {
               Crt(kLine, "<%*n|%.*n|%*.*n> %d %s\n", 5, &scratch, 6, &scratch, 7, 8, &scratch, 42, "after"));
     EXPECT_EQ(Logged("<%*n> %.1f %d\n", -5, &host, 2.5, 42), "<> 2.5 42\n");
     EXPECT_EQ(host, before);
+    // To msvcrt 'I', 'z' and 't' are sizes only before an integer type:
+    // these are text, and take no argument.
+    EXPECT_EQ(Logged("abc%In %zn %tn %d|%s\n", 42, "after"), "abcIn zn tn 42|after\n");
+    EXPECT_EQ(Logged("abc%In %zn %tn %d|%s\n", 42, "after"), Crt(kLine, "abc%In %zn %tn %d|%s\n", 42, "after"));
     // A pointer that points nowhere is not written either.
     void* const wild = reinterpret_cast<void*>(static_cast<uintptr_t>(0x10));
     EXPECT_EQ(Logged("a%nb %d %s\n", wild, 7, "x"), "ab 7 x\n");

@@ -174,20 +174,21 @@ TEST(LineFormat, ACutMessageKeepsItsFinalLineEnd) {
     }
 }
 
-// What the formatter wrote before the conversion failed, and the line end
-// of the format, so that the next record starts a line of its own.
+// What the C run-time's formatter wrote before the conversion failed (a
+// wide text, which the library leaves to it), and the line end of the
+// format, so that the next record starts a line of its own.
 TEST(LineFormat, AFailedConversionKeepsWhatWasWrittenAndItsLineEnd) {
     struct Case { const char* format; size_t room; const char* kept; };
     const Case cases[] = {
-        {"%s\n", 100, "abc\n"},
-        {"%s\r\n", 100, "abc\r\n"},
-        {"%s", 100, "abc"},        // no line end of its own
-        {"%s\r\n", 4, "ab\r\n"},  // the line end takes the last of the room
+        {"%ls\n", 100, "abc\n"},
+        {"%ls\r\n", 100, "abc\r\n"},
+        {"%ls", 100, "abc"},        // no line end of its own
+        {"%ls\r\n", 4, "ab\r\n"},  // the line end takes the last of the room
     };
     for (const Case& c : cases) {
         char out[kLineBufferSize];
         std::memset(out, '#', sizeof out);
-        const size_t n = MessageWith(TaquilTest::kFailingModel, out, c.room, c.format, "abcdef");
+        const size_t n = MessageWith(TaquilTest::kFailingModel, out, c.room, c.format, L"abcdef");
         EXPECT_EQ(std::string(out, n), c.kept) << c.format << " in " << c.room;
         EXPECT_EQ(out[n], '\0');
     }
