@@ -14,13 +14,23 @@ namespace {
 // costs the same, whatever part of it the room keeps.
 class MessageSink {
 public:
+    static constexpr size_t kShortCopy = 16;
+
     MessageSink(char* out, size_t room) : out_(out), room_(room) {}
 
     void Put(const char* text, size_t length) {
         if (length == 0) return;
         if (made_.length < room_) {
             const uint64_t free = room_ - made_.length;
-            std::memcpy(out_ + made_.length, text, length < free ? length : static_cast<size_t>(free));
+            const size_t copied = length < free ? length : static_cast<size_t>(free);
+            char* to = out_ + made_.length;
+            // The pieces of a message are short: a call to the C run-time's
+            // memcpy would cost more than the copy.
+            if (copied <= kShortCopy) {
+                for (size_t i = 0; i < copied; ++i) to[i] = text[i];
+            } else {
+                std::memcpy(to, text, copied);
+            }
         }
         made_.length += length;
         made_.last[0] = length >= 2 ? text[length - 2] : made_.last[1];
@@ -31,7 +41,13 @@ public:
         if (count == 0) return;
         if (made_.length < room_) {
             const uint64_t free = room_ - made_.length;
-            std::memset(out_ + made_.length, c, static_cast<size_t>(count < free ? count : free));
+            const size_t filled = static_cast<size_t>(count < free ? count : free);
+            char* to = out_ + made_.length;
+            if (filled <= kShortCopy) {
+                for (size_t i = 0; i < filled; ++i) to[i] = c;
+            } else {
+                std::memset(to, c, filled);
+            }
         }
         made_.length += count;
         made_.last[0] = count >= 2 ? c : made_.last[1];
@@ -49,8 +65,51 @@ private:
 // msvcrt (Windows') gives an integer at most this many digits of precision.
 constexpr uint64_t kIntegerPrecisionLimit = 512;
 
-bool SizeIs(const CrtConversion& c, const char* size) {
-    return c.size_length == std::strlen(size) && std::memcmp(c.size, size, c.size_length) == 0;
+// How an integer conversion reads its argument.
+enum class IntegerSize { kInt, kShort, kWide, kOther };
+
+IntegerSize SizeOf(const CrtConversion& c) {
+    const char* s = c.size;
+    switch (c.size_length) {
+    case 0:
+        return IntegerSize::kInt;
+    case 1:
+        return s[0] == 'h'   ? IntegerSize::kShort
+               : s[0] == 'l' ? IntegerSize::kInt
+               : s[0] == 'I' ? (sizeof(void*) == 8 ? IntegerSize::kWide : IntegerSize::kInt)
+                             : IntegerSize::kOther;
+    case 2:
+        return s[0] == 'l' && s[1] == 'l' ? IntegerSize::kWide : IntegerSize::kOther;
+    case 3:
+        return s[0] != 'I'                 ? IntegerSize::kOther
+               : s[1] == '6' && s[2] == '4' ? IntegerSize::kWide
+               : s[1] == '3' && s[2] == '2' ? IntegerSize::kInt
+                                            : IntegerSize::kOther;
+    default:
+        return IntegerSize::kOther;
+    }
+}
+
+// Writes the digits of `value`, not 0, to end before `end`; returns the
+// first. Decimal goes by 32-bit steps, which a 32-bit build divides
+// without a call.
+char* PutDigits(char* end, uint64_t value, unsigned base, const char* digit_set) {
+    if (base == 16) {
+        for (; value != 0; value >>= 4) *--end = digit_set[value & 15];
+    } else if (base == 8) {
+        for (; value != 0; value >>= 3) *--end = digit_set[value & 7];
+    } else {
+        while (value > UINT32_MAX) {
+            const uint64_t high = value / 1000000000;
+            uint32_t low = static_cast<uint32_t>(value - high * 1000000000);
+            for (int i = 0; i < 9; ++i, low /= 10) *--end = static_cast<char>('0' + low % 10);
+            value = high;
+        }
+        for (uint32_t rest = static_cast<uint32_t>(value); rest != 0; rest /= 10) {
+            *--end = static_cast<char>('0' + rest % 10);
+        }
+    }
+    return end;
 }
 
 // Opens a field of `text_length` characters after `prefix` in `width`:
@@ -70,11 +129,10 @@ uint64_t OpenField(MessageSink& sink, const CrtConversion& c, uint64_t width, bo
 bool PutInteger(MessageSink& sink, const CrtConversion& c, uint64_t width, bool left, bool precision_given,
                 uint64_t precision, va_list* args) {
     const bool is_signed = c.type == 'd' || c.type == 'i';
-    const bool wide = SizeIs(c, "ll") || SizeIs(c, "I64") || (SizeIs(c, "I") && sizeof(void*) == 8);
-    const bool is_short = SizeIs(c, "h");
-    if (!wide && !is_short && !SizeIs(c, "") && !SizeIs(c, "l") && !SizeIs(c, "I32") && !SizeIs(c, "I")) {
-        return false;
-    }
+    const IntegerSize size = SizeOf(c);
+    if (size == IntegerSize::kOther) return false;
+    const bool wide = size == IntegerSize::kWide;
+    const bool is_short = size == IntegerSize::kShort;
     // Windows' msvcrt drops the '0' flag of an integer with a precision and
     // caps the precision; Wine's keeps both. Those forms go to the platform.
     if (precision_given && (c.zero || precision > kIntegerPrecisionLimit)) return false;
@@ -97,7 +155,7 @@ bool PutInteger(MessageSink& sink, const CrtConversion& c, uint64_t width, bool 
     const char* const digit_set = c.type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
     char digits[24];
     char* first = digits + sizeof digits;
-    for (uint64_t rest = magnitude; rest != 0; rest /= base) *--first = digit_set[rest % base];
+    if (magnitude != 0) first = PutDigits(first, magnitude, base, digit_set);
     if (!precision_given) precision = 1;
     if (magnitude == 0 && precision > 0) *--first = '0';
     const size_t digit_count = static_cast<size_t>(digits + sizeof digits - first);
@@ -129,7 +187,7 @@ bool PutInteger(MessageSink& sink, const CrtConversion& c, uint64_t width, bool 
 // %s and %c, narrow. False for a form left to msvcrt.
 bool PutCharacters(MessageSink& sink, const CrtConversion& c, uint64_t width, bool left, bool precision_given,
                    uint64_t precision, va_list* args) {
-    if (!SizeIs(c, "") && !SizeIs(c, "h")) return false;
+    if (c.size_length > 1 || (c.size_length == 1 && c.size[0] != 'h')) return false;
     char character;
     const char* text = &character;
     size_t length = 1;
