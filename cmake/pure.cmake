@@ -10,11 +10,16 @@ set(TAQUIL_PURE_FILES
     src/channel/calendar.h
     src/channel/concise_filter.cpp
     src/channel/concise_filter.h
+    src/channel/crt_conversion.cpp
+    src/channel/crt_conversion.h
     src/channel/file_names.cpp
     src/channel/file_names.h
     src/channel/line_format.cpp
     src/channel/line_format.h
     src/channel/local_time.h
+    src/channel/message_format.cpp
+    src/channel/message_format.h
+    src/channel/message_memory.cpp
     src/channel/path_root.cpp
     src/channel/path_root.h
     src/channel/size_limit.cpp

@@ -1,8 +1,9 @@
 // libFuzzer target: one record's line built from fuzzed time, severity,
 // names, thread id and message into a line buffer of exactly its size.
-// The line must stay within its 4093 bytes, be terminated, and be the
-// start of the line that printf would make without any bound; a message
-// cut there keeps its final line end.
+// The line must stay within its 4093 bytes, be terminated, and be the line
+// that printf would make with the names cut to leave the line room for the
+// thread part and a line end, itself cut at the line; a message cut there
+// keeps the line end of its full text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdarg>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -24,7 +26,7 @@ using Taquil::kLineCapacity;
 size_t Message(char* out, size_t room, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    size_t kept = Taquil::FormatMessageText(out, room, format, args, TaquilTest::CrtFormatterModel);
+    size_t kept = Taquil::FormatMessageText(out, room, format, args, TaquilTest::kCrtModel);
     va_end(args);
     return kept;
 }
@@ -92,19 +94,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kept > room || text[used + kept] != '\0') std::abort();
     used += kept;
 
-    std::string expected = Unbounded("[%04d-%02d-%02dT%02d:%02d:%02d:%03d %s %s %s:%d] ", time.year,
-                                     time.month, time.day, time.hour, time.minute, time.second,
-                                     time.millisecond, Taquil::LevelName(severity), name.c_str(), base, line);
+    // The header as printf makes it, with the names cut to leave the line
+    // room for the thread part and a line end: each name keeps at least
+    // half the names' room unless the other needs less.
+    const std::string stamp = Unbounded("[%04d-%02d-%02dT%02d:%02d:%02d:%03d %s ", time.year, time.month, time.day,
+                                        time.hour, time.minute, time.second, time.millisecond,
+                                        Taquil::LevelName(severity));
+    const std::string tail = Unbounded(":%d] ", line);
+    const size_t header_room = kLineCapacity - Taquil::kHeaderReserve;
+    const size_t names_room = header_room - stamp.size() - 1 - tail.size();
+    size_t name_kept = std::strlen(name.c_str());
+    size_t source_kept = std::strlen(base);
+    if (name_kept + source_kept > names_room) {
+        const size_t half = names_room / 2;
+        if (name_kept <= half) {
+            source_kept = names_room - name_kept;
+        } else if (source_kept <= names_room - half) {
+            name_kept = names_room - source_kept;
+        } else {
+            name_kept = names_room - half;
+            source_kept = half;
+        }
+    }
+    std::string expected = stamp + name.substr(0, name_kept) + " " + std::string(base, source_kept) + tail;
     if (thread_id > 0) expected += Unbounded("tid:%d, ", thread_id);
     expected += message_text;
     if (expected.size() > kLineCapacity) {
         expected.resize(kLineCapacity);
-        const std::string& format = message_is_format ? message_text : std::string("%s");
-        const size_t end = format.size() >= 2 && format.compare(format.size() - 2, 2, "\r\n") == 0 ? 2
-                           : !format.empty() && format.back() == '\n'                           ? 1
-                                                                                                 : 0;
+        // The message is the text itself either way: its line end stays.
+        const std::string& full = message_text;
+        const size_t end = full.size() >= 2 && full.compare(full.size() - 2, 2, "\r\n") == 0 ? 2
+                           : !full.empty() && full.back() == '\n'                         ? 1
+                                                                                           : 0;
         const size_t copied = end < room ? end : room;
-        expected.replace(kLineCapacity - copied, copied, format.substr(format.size() - copied));
+        expected.replace(kLineCapacity - copied, copied, full.substr(full.size() - copied));
     }
     if (expected != std::string(text.get(), used)) std::abort();
     return 0;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the platform-free parts of Taquil natively with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer, runs their tests, and fuzzes the calendar,
-# the concise filter and the line builder for a bounded time each.
+# the concise filter, the line builder and the message formatter for a
+# bounded time each.
 #   native-checks.sh [build-dir]     (default: build-native)
 # FUZZ_SECONDS sets the time of each fuzzer (20 unless given, at most 30).
 set -eu
@@ -28,7 +29,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # New inputs go to a scratch corpus; the checked-in one is only read. The
 # fuzzers run side by side, each for its own time; each one's report goes
 # to a file of its own and is shown once all are done.
-fuzzers="calendar concise_filter line_builder"
+fuzzers="calendar concise_filter line_builder message_format"
 for fuzzer in $fuzzers; do
     scratch="$build/corpus-$fuzzer"
     mkdir -p "$scratch"

@@ -24,9 +24,17 @@ const char* LevelName(int32_t severity);
 // The text after the last '/' or '\\' of `path`; "" for a null path.
 const char* SourceBaseName(const char* path);
 
+// What a header leaves of its line: room for the longest thread part,
+// "tid:2147483647, ", and the longest line end, "\r\n".
+constexpr size_t kHeaderReserve = 16 + 2;
+
 // Writes "[%04d-%02d-%02dT%02d:%02d:%02d:%03d %s %s %s:%d] " into `out`,
-// keeping at most `capacity` bytes, and returns the bytes written. No NUL
-// is added. A null `name` shows as "".
+// the start of a line of `capacity` bytes, and returns the bytes written.
+// No NUL is added. A null `name` shows as "". The channel name and the
+// source name are cut, each keeping at least half of what is left to them
+// unless the other needs less, so that the header leaves kHeaderReserve
+// bytes of the capacity; a capacity too small for the rest of the header
+// cuts it there.
 size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t severity,
                     const char* name, const char* source_base, int32_t line);
 
@@ -40,15 +48,41 @@ size_t FormatThreadPart(char* out, size_t capacity, int32_t thread_id);
 // text unterminated.
 using BoundedFormatter = int (*)(char* out, size_t count, const char* format, va_list args);
 
-// Formats the message into `out` with `formatter`, keeping at most `room`
+// The length of the whole text (msvcrt's _vscprintf); -1 when a
+// conversion fails.
+using FormattedLength = int (*)(const char* format, va_list args);
+
+struct CrtFormatter {
+    BoundedFormatter bounded;
+    FormattedLength length;
+};
+
+// A message longer than the line is made once more whole, to learn the
+// line end it ends with, up to this length; past it the format's own line
+// end stands for it.
+constexpr size_t kFullTextLimit = size_t{1} << 20;
+
+// Formats the message into `out` with `crt`, keeping at most `room`
 // characters, and terminates it; `out` must hold room + 1 bytes. A message
-// that is cut and whose format ends in a line end ("\n" or "\r\n") keeps
-// that line end as its last characters. Returns the characters kept.
-size_t FormatMessageText(char* out, size_t room, const char* format, va_list args,
-                         BoundedFormatter formatter);
+// that is cut keeps the line end ("\n" or "\r\n") its full text ends with
+// as its last characters, whether it came from the format or from an
+// argument; it is learnt by making the text again whole in memory of its
+// own, and without that memory the format's own final line end is kept. A
+// message that fits takes no memory. A conversion that fails part way
+// keeps what was made up to there and the format's line end. A conversion
+// of type 'n' prints nothing and writes nothing: `crt` is never given one.
+// Returns the characters kept.
+size_t FormatMessageText(char* out, size_t room, const char* format, va_list args, const CrtFormatter& crt);
 
 // The same with the platform's C run-time formatter (platform_format.cpp),
 // which is what a host's own C library makes of the arguments.
 size_t FormatMessageText(char* out, size_t room, const char* format, va_list args);
+
+// Memory for one record's message beyond the line buffer, taken and given
+// back within the record's formatting; null when there is none. These are
+// malloc and free (message_memory.cpp); a test program may define its own,
+// as it may its own operator new.
+void* TakeMessageMemory(size_t size);
+void GiveBackMessageMemory(void* block);
 
 }  // namespace Taquil

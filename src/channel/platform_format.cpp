@@ -10,8 +10,14 @@
 
 namespace Taquil {
 
+namespace {
+
+constexpr CrtFormatter kMsvcrt = {_vsnprintf, _vscprintf};
+
+}  // namespace
+
 size_t FormatMessageText(char* out, size_t room, const char* format, va_list args) {
-    return FormatMessageText(out, room, format, args, _vsnprintf);
+    return FormatMessageText(out, room, format, args, kMsvcrt);
 }
 
 }  // namespace Taquil

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,58 @@ TEST_F(PlatformFormatter, LongDoubleTakesEightBytes) {
     EXPECT_SAME_AS_MSVCRT("%Le|%Lg|%d", 1e300, -0.5, 9);
 }
 
+// A conversion of type 'n', with any flags, width and size, prints nothing
+// and writes nothing; the conversions after it take their own arguments.
+// msvcrt's text of the same format, its own count written into a scratch
+// variable, is the message. The formats with a floating-point conversion
+// go to msvcrt whole.
+TEST_F(PlatformFormatter, CountConversionsWriteNothing) {
+    const char* const formats[] = {
+        "abc%n def %d|%s\n",   "abc%hn def %d|%s\n",    "abc%ln def %d|%s\n",    "abc%lln def %d|%s\n",
+        "abc%jn def %d|%s\n",  "abc%I64n def %d|%s\n",  "abc%I32n def %d|%s\n",  "abc%-08n def %d|%s\n",
+        "abc%+ #5.3n %d|%s",    "%-%n%d %s",              "%hhLwFNn %d %s\n",
+    };
+    const int before = 0x5eed;
+    for (const char* format : formats) {
+        int host = before;
+        int scratch = before;
+        EXPECT_EQ(Logged(format, &host, 42, "after"), Crt(kLine, format, &scratch, 42, "after")) << format;
+        EXPECT_EQ(host, before) << format;
+    }
+    int host = before;
+    int scratch = before;
+    EXPECT_EQ(Logged("%n%d%n%s%n\n", &host, 42, &host, "after", &host),
+              Crt(kLine, "%n%d%n%s%n\n", &scratch, 42, &scratch, "after", &scratch));
+    EXPECT_EQ(Logged("abc%n %.2f %d|%s\n", &host, 2.5, 42, "after"), "abc 2.50 42|after\n");
+    EXPECT_EQ(Logged("%p %n %d %s\n", reinterpret_cast<void*>(0x1234), &host, 42, "after"),
+              Crt(kLine, "%p %n %d %s\n", reinterpret_cast<void*>(0x1234), &scratch, 42, "after"));
+    EXPECT_EQ(host, before);
+    // The argument of a '*' width or precision is taken too.
+    EXPECT_EQ(Logged("<%*n|%.*n|%*.*n> %d %s\n", 5, &host, 6, &host, 7, 8, &host, 42, "after"),
+              Crt(kLine, "<%*n|%.*n|%*.*n> %d %s\n", 5, &scratch, 6, &scratch, 7, 8, &scratch, 42, "after"));
+    EXPECT_EQ(Logged("<%*n> %.1f %d\n", -5, &host, 2.5, 42), "<> 2.5 42\n");
+    EXPECT_EQ(host, before);
+    // To msvcrt 'I', 'z' and 't' are sizes only before an integer type:
+    // these are text, and take no argument.
+    EXPECT_EQ(Logged("abc%In %zn %tn %d|%s\n", 42, "after"), "abcIn zn tn 42|after\n");
+    EXPECT_EQ(Logged("abc%In %zn %tn %d|%s\n", 42, "after"), Crt(kLine, "abc%In %zn %tn %d|%s\n", 42, "after"));
+    // A pointer that points nowhere is not written either.
+    void* const wild = reinterpret_cast<void*>(static_cast<uintptr_t>(0x10));
+    EXPECT_EQ(Logged("a%nb %d %s\n", wild, 7, "x"), "ab 7 x\n");
+    EXPECT_EQ(Logged("a%I64nb %.1f %d\n", wild, 1.5, 7), "ab 1.5 7\n");
+    EXPECT_EQ(Logged("%*.*lln|%d\n", 1, 2, wild, 3), "|3\n");
+}
+
+// A long format with a count conversion and a conversion the library
+// leaves to msvcrt: its count-free copy does not fit on the stack.
+TEST_F(PlatformFormatter, CountConversionsInALongFormat) {
+    const std::string padding(3000, 'p');
+    const std::string format = padding + "%n %d %.1f %s\n";
+    int host = 0x5eed;
+    EXPECT_EQ(Logged(format.c_str(), &host, 42, 0.5, "after"), padding + " 42 0.5 after\n");
+    EXPECT_EQ(host, 0x5eed);
+}
+
 // Widths and precisions far past the line: one full line each, the
 // start of msvcrt's text with the line end of the format.
 TEST_F(PlatformFormatter, HugeFieldsAreCutToOneLine) {
@@ -128,6 +182,36 @@ TEST_F(PlatformFormatter, HugeFieldsAreCutToOneLine) {
     EXPECT_EQ(MessageOf(lines[4]), "after\n");
 }
 
+// A host that hands its own text through "%s": a cut message ends with the
+// line end that text ends with. The formats with a floating-point
+// conversion go to msvcrt whole.
+TEST_F(PlatformFormatter, ACutMessageKeepsTheLineEndOfItsArgument) {
+    const std::string file = NewFile();
+    const std::string text(5000, 't');
+    const std::string lf = text + "\n";
+    const std::string crlf = text + "\r\n";
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "%s", lf.c_str());
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "%s", crlf.c_str());
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "%.1f %s", 2.5, lf.c_str());
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "%p %s%c", nullptr, text.c_str(), '\n');
+    dll.Write(4, name.c_str(), "formatter_test.cpp", 1, "after\n");
+    const std::vector<std::string> lines = SplitLines(ReadFile(file));
+    ASSERT_EQ(lines.size(), 5u);
+    const size_t prefix = lines[4].size() - MessageOf(lines[4]).size();
+    const size_t room = kLine - prefix;
+    const std::string expected[] = {
+        text.substr(0, room - 1) + "\n",
+        text.substr(0, room - 2) + "\r\n",
+        "2.5 " + text.substr(0, room - 5) + "\n",
+        Crt(room - 1, "%p %s", nullptr, text.c_str()) + "\n",
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(lines[i].size(), kLine) << "record " << i;
+        EXPECT_EQ(MessageOf(lines[i]), expected[i]) << "record " << i;
+    }
+    EXPECT_EQ(MessageOf(lines[4]), "after\n");
+}
+
 // A wide string that msvcrt cannot write in its C locale (here Cyrillic)
 // makes the conversion fail part way: the record keeps what was written
 // and the line end of its format, so the next record is a line of its own.
@@ -141,6 +225,45 @@ TEST_F(PlatformFormatter, AFailedWideConversionStillEndsTheLine) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(MessageOf(lines[0]), "file \n");
     EXPECT_EQ(MessageOf(lines[1]), "next\n");
+}
+
+// A channel name or source name that would fill the line alone is cut, so
+// that each record still ends with its line end and the next one starts a
+// line of its own.
+TEST_F(PlatformFormatter, AHeaderThatFillsTheLineKeepsTheLineEnd) {
+    const std::string long_channel = name + std::string(5000, 'c');
+    const std::string long_source = "C:\\src\\" + std::string(5000, 's') + ".cpp";
+    const std::string stem = dir / "long";
+    dll.SetPrintOptions(long_channel.c_str(), stem.c_str(), 1 << 20);
+    dll.SetLogLevel(long_channel.c_str(), 6);
+    dll.Write(4, long_channel.c_str(), "formatter_test.cpp", 1, "first %d\n", 1);
+    dll.Write(4, long_channel.c_str(), long_source.c_str(), 2, "second %s\r\n", "x");
+    dll.Write(4, long_channel.c_str(), long_source.c_str(), 3, "third %s\n", "and more text than fits");
+    dll.Write(4, long_channel.c_str(), long_source.c_str(), 4, "fourth");
+    dll.Write(4, long_channel.c_str(), "formatter_test.cpp", 5, "after\n");
+    const std::vector<std::string> lines = SplitLines(ReadFile(stem + ".log"));
+    ASSERT_EQ(lines.size(), 4u);
+    const char* const ends[] = {"\n", "\r\n", "\n"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_LE(lines[i].size(), kLine) << "record " << i;
+        EXPECT_GE(lines[i].size(), kLine - 16) << "record " << i;
+        EXPECT_EQ(lines[i].substr(lines[i].size() - std::strlen(ends[i])), ends[i]) << "record " << i;
+        EXPECT_NE(lines[i].find("tid:" + std::to_string(GetCurrentThreadId()) + ", "), std::string::npos);
+    }
+    EXPECT_NE(lines[0].find("cc formatter_test.cpp:1] "), std::string::npos) << "a short source stays whole";
+    EXPECT_NE(lines[1].find("cc sss"), std::string::npos) << "both long names are cut";
+    // Without a line end of its own the fourth record runs on, as any does.
+    const size_t run_on = lines[3].find("fourth[");
+    ASSERT_NE(run_on, std::string::npos);
+    EXPECT_EQ(MessageOf(lines[3].substr(run_on + 6)), "after\n");
+
+    // A long source beside a short channel name: the name stays whole.
+    const std::string file = NewFile();
+    dll.Write(4, name.c_str(), long_source.c_str(), 6, "short channel\n");
+    const std::string line = ReadFile(file);
+    EXPECT_NE(line.find(" " + name + " sss"), std::string::npos);
+    EXPECT_EQ(line.substr(line.size() - 1), "\n");
+    EXPECT_LE(line.size(), kLine);
 }
 
 // Without a line end of its own a cut record runs on into the next one,

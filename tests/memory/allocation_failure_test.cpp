@@ -133,6 +133,41 @@ TEST_F(MemoryTest, RotationsAllocateNothingAndLeaveNoSearchOpen) {
     EXPECT_TRUE(MoveFileA(folder.c_str(), (folder + "-moved").c_str())) << GetLastError();
 }
 
+// A message too long for the line is made again whole to learn the line
+// end its text ends with, in memory taken for that record alone; without
+// that memory the format's own line end is kept. A message that fits takes
+// none. (A format of conversions that msvcrt makes, here a floating-point
+// one.)
+TEST_F(MemoryTest, ALongMessageWithoutMemoryKeepsTheFormatsLineEnd) {
+    const std::string path = dir / "long";
+    ASSERT_EQ(TAQUIL_SetPrintOptions("long", path.c_str(), 1024), 0);
+    ASSERT_EQ(TAQUIL_SetLogLevel("long", 6), 0);
+    const std::string text = std::string(5000, 't') + "\n";
+    ASSERT_EQ(Log(4, "long", "first %d\n", 1), 0);
+
+    ResetAllocationCount();
+    EXPECT_EQ(Log(4, "long", "%.1f fits %s\n", 0.5, "x"), 0);
+    EXPECT_EQ(AllocationCount(), 0);
+    EXPECT_EQ(Log(4, "long", "%.1f %s", 0.5, text.c_str()), 0);
+    EXPECT_EQ(AllocationCount(), 1);
+    FailAllocationsFrom(0);
+    EXPECT_EQ(Log(4, "long", "%.1f %s\r\n", 1.5, text.c_str()), 0);
+    EXPECT_EQ(Log(4, "long", "%.1f %s", 2.5, text.c_str()), 0);
+    StopFailingAllocations();
+    EXPECT_EQ(Log(4, "long", "after\n"), 0);
+
+    ChannelRegistry::Instance().CloseFiles();
+    const std::vector<std::string> lines = SplitLines(ReadFile(path + ".log"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[1].find(", 0.5 fits x\n"), std::string::npos);
+    EXPECT_EQ(lines[2].size(), 4093u);
+    EXPECT_EQ(lines[2].back(), '\n') << "the line end of the argument, learnt from the whole text";
+    EXPECT_EQ(lines[3].size(), 4093u);
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 3), "t\r\n") << "the format's own line end";
+    EXPECT_NE(lines[4].find(", 2.5 ttt"), std::string::npos) << "no memory, no line end: runs on";
+    EXPECT_NE(lines[4].find("after\n"), std::string::npos);
+}
+
 // Eight new names, two of them with files and records, and the broadcasts;
 // run again with allocations failing from the n-th on, for every n up to
 // past the last allocation the run makes. The registry's table grows at

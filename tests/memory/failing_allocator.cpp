@@ -61,6 +61,13 @@ long ThrowingAllocationCalls() { return g_throwing_calls.load(); }
 using TaquilTest::Allocate;
 using TaquilTest::AllocateAligned;
 
+// The library's memory for long messages, in place of its own malloc and
+// free, counted and failing with the rest.
+namespace Taquil {
+void* TakeMessageMemory(std::size_t size) { return Allocate(size, false); }
+void GiveBackMessageMemory(void* block) { std::free(block); }
+}  // namespace Taquil
+
 void* operator new(std::size_t size) { return Allocate(size, true); }
 void* operator new[](std::size_t size) { return Allocate(size, true); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, false); }

@@ -1,8 +1,8 @@
-// The test program's own operator new and new[], in every form, over
-// malloc: they work as usual until told to fail, and then fail every
-// allocation from the n-th on (the throwing forms throw std::bad_alloc, the
-// others return null). They count the allocations and, while failing, the
-// calls of the throwing forms.
+// The test program's own operator new and new[], in every form, and the
+// library's message memory, over malloc: they work as usual until told to
+// fail, and then fail every allocation from the n-th on (the throwing forms
+// throw std::bad_alloc, the others return null). They count the
+// allocations and, while failing, the calls of the throwing forms.
 #pragma once
 
 namespace TaquilTest {

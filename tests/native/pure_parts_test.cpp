@@ -38,7 +38,7 @@ std::unique_ptr<char[]> Exact(const std::string& text) {
 size_t Message(char* out, size_t room, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    size_t kept = FormatMessageText(out, room, format, args, TaquilTest::CrtFormatterModel);
+    size_t kept = FormatMessageText(out, room, format, args, TaquilTest::kCrtModel);
     va_end(args);
     return kept;
 }
@@ -58,11 +58,17 @@ std::string ReferenceLine(const LocalTime& t, int32_t severity, const std::strin
 TEST(PureLine, HeaderIsCutAtEveryCapacity) {
     const LocalTime t{2024, 3, 5, 9, 7, 2, 45};
     const std::string reference = ReferenceLine(t, 3, "net", "socket", -120, 0, "");
-    for (size_t capacity = 0; capacity <= reference.size() + 2; ++capacity) {
+    const size_t stamp = std::string("[2024-03-05T09:07:02:045 warn  ").size();
+    for (size_t capacity = 0; capacity <= reference.size() + kHeaderReserve + 2; ++capacity) {
         auto out = Block(capacity);
         size_t used = FormatHeader(out.get(), capacity, t, 3, "net", "socket", -120);
-        ASSERT_EQ(used, std::min(capacity, reference.size())) << "capacity " << capacity;
-        EXPECT_EQ(std::string(out.get(), used), reference.substr(0, used));
+        ASSERT_LE(used, capacity);
+        if (capacity >= reference.size() + kHeaderReserve) {
+            EXPECT_EQ(std::string(out.get(), used), reference) << "capacity " << capacity;
+        } else {
+            const size_t same = std::min(used, stamp);
+            EXPECT_EQ(std::string(out.get(), same), reference.substr(0, same)) << "capacity " << capacity;
+        }
     }
 }
 
@@ -121,15 +127,18 @@ TEST(PureLine, WholeLineStaysInsideTheLineBuffer) {
     const LocalTime t{30827, 12, 31, 23, 59, 59, 999};
     const std::string message(1 << 20, 'x');
     for (size_t name_length : {size_t{0}, size_t{300}, size_t{4000}, size_t{4093}, size_t{32768}}) {
-        const std::string name(name_length, 'n');
-        auto text = Block(kLineBufferSize);
-        size_t used = FormatHeader(text.get(), kLineCapacity, t, 6, name.c_str(), "f.cpp", INT_MIN);
-        used += FormatThreadPart(text.get() + used, kLineCapacity - used, INT_MAX);
-        used += Message(text.get() + used, kLineCapacity - used, "%s", message.c_str());
-        ASSERT_EQ(used, kLineCapacity) << "name of " << name_length;
-        EXPECT_EQ(text[used], '\0');
-        const std::string reference = ReferenceLine(t, 6, name, "f.cpp", INT_MIN, INT_MAX, message);
-        EXPECT_EQ(std::string(text.get(), used), reference.substr(0, kLineCapacity));
+        for (const char* format : {"%s", "%s\r\n"}) {
+            const std::string name(name_length, 'n');
+            auto text = Block(kLineBufferSize);
+            size_t used = FormatHeader(text.get(), kLineCapacity, t, 6, name.c_str(), "f.cpp", INT_MIN);
+            used += FormatThreadPart(text.get() + used, kLineCapacity - used, INT_MAX);
+            used += Message(text.get() + used, kLineCapacity - used, format, message.c_str());
+            ASSERT_EQ(used, kLineCapacity) << "name of " << name_length;
+            EXPECT_EQ(text[used], '\0');
+            const std::string line(text.get(), used);
+            EXPECT_NE(line.find(" f.cpp:-2147483648] tid:2147483647, "), std::string::npos) << name_length;
+            EXPECT_EQ(line.back(), format[2] == '\0' ? 'x' : '\n') << name_length;
+        }
     }
 }
 

@@ -83,18 +83,19 @@ const Case kCases[] = {
          EXPECT_NE(text.find(" info  " + name + " bad_input_test.cpp:7] "), std::string::npos);
          EXPECT_EQ(OnlyMessage(w.dir / "n300.log"), "after a long name\n");
      }},
-    {"a name of 32768 characters is cut with its header to one full line",
+    {"a name of 32768 characters is cut, so that each record keeps its thread part and line end",
      [](World& w) {
          const std::string name(32768, 'N');
          Open(w, name, w.dir / "n32k");
-         Log(w, 0, name.c_str(), "never seen\n");
-         Log(w, 0, name.c_str(), "never seen\n");
-         const std::string text = ReadFile(w.dir / "n32k.log");
-         ASSERT_EQ(text.size(), 2 * kLineCapacity);
-         for (size_t at : {size_t{0}, kLineCapacity}) {
-             const std::string line = text.substr(at, kLineCapacity);
+         Log(w, 0, name.c_str(), "cut message\n");
+         Log(w, 0, name.c_str(), "cut message\n");
+         const std::vector<std::string> lines = SplitLines(ReadFile(w.dir / "n32k.log"));
+         ASSERT_EQ(lines.size(), 2u);
+         for (const std::string& line : lines) {
+             EXPECT_EQ(line.size(), kLineCapacity);
              EXPECT_EQ(line.compare(0, 1, "["), 0);
-             EXPECT_EQ(line.substr(line.size() - 100), std::string(100, 'N'));
+             EXPECT_NE(line.find("NNNN bad_input_test.cpp:7] tid:"), std::string::npos);
+             EXPECT_EQ(line.back(), '\n');
          }
      }},
     {"a message of 1 MiB is cut to the room of its line",

@@ -2,7 +2,8 @@
 // _vsnprintf) over the build machine's own vsnprintf: it writes at most
 // `count` bytes, returns the length when the text fits (terminated only
 // when shorter) and -1 when it does not. Free of Windows headers, for the
-// line tests of both builds and the fuzzer.
+// line tests of both builds and the fuzzer; with it a length function
+// after msvcrt's _vscprintf.
 #pragma once
 
 #include <cstdarg>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "channel/line_format.h"
 
 namespace TaquilTest {
 
@@ -33,10 +36,17 @@ inline int CrtFormatterModel(char* out, size_t count, const char* format, va_lis
     return full == count ? length : -1;
 }
 
+inline int CrtLengthModel(const char* format, va_list args) { return std::vsnprintf(nullptr, 0, format, args); }
+
 // A formatter whose conversion fails after writing "abc": -1, unterminated.
 inline int FailingFormatterModel(char* out, size_t count, const char*, va_list) {
     std::memcpy(out, "abc", count < 3 ? count : 3);
     return -1;
 }
+
+inline int FailingLengthModel(const char*, va_list) { return -1; }
+
+constexpr Taquil::CrtFormatter kCrtModel = {CrtFormatterModel, CrtLengthModel};
+constexpr Taquil::CrtFormatter kFailingModel = {FailingFormatterModel, FailingLengthModel};
 
 }  // namespace TaquilTest

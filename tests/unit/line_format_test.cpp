@@ -61,13 +61,36 @@ TEST(LineFormat, TheKnownLine) {
     EXPECT_EQ(std::string(out, n), "[2024-03-05T09:07:02:045 warn  net socket:120] tid:4242, ");
 }
 
-TEST(LineFormat, HeaderIsCutAtItsCapacity) {
+// Names thousands of characters long are cut so that the header leaves
+// its line room for the thread part and a line end; the rest of the header
+// stays whole.
+TEST(LineFormat, LongNamesAreCutToLeaveTheLineItsEnd) {
     LocalTime t{2024, 3, 5, 9, 7, 2, 45};
     const std::string huge(10000, 'n');
-    std::string header = Header(t, 4, huge.c_str(), "f", 1);
-    EXPECT_EQ(header.size(), kLineCapacity);
-    EXPECT_EQ(header, ReferenceHeader(t, 4, huge.c_str(), "f", 1).substr(0, kLineCapacity));
+    const std::string other(10000, 's');
+    const size_t header_room = kLineCapacity - kHeaderReserve;
+    const std::string stamp = "[2024-03-05T09:07:02:045 info  ";
+    const size_t names_room = header_room - stamp.size() - std::string(" :-2147483648] ").size();
+    const std::string short_of_half = huge.substr(0, names_room / 2 - 5);
+    const std::string fitting = huge.substr(0, names_room - 10);
+    struct Case { const char* name; const char* source; size_t name_kept; size_t source_kept; };
+    const Case cases[] = {
+        {huge.c_str(), "f", names_room - 1, 1},
+        {"net", other.c_str(), 3, names_room - 3},
+        {huge.c_str(), other.c_str(), names_room - names_room / 2, names_room / 2},
+        {short_of_half.c_str(), other.c_str(), short_of_half.size(), names_room - short_of_half.size()},
+        {fitting.c_str(), "f", fitting.size(), 1},  // fits: nothing cut
+    };
+    for (const Case& c : cases) {
+        const std::string header = Header(t, 4, c.name, c.source, INT_MIN);
+        const std::string expected = stamp + std::string(c.name).substr(0, c.name_kept) + " " +
+                                     std::string(c.source).substr(0, c.source_kept) + ":-2147483648] ";
+        EXPECT_EQ(header, expected) << c.name_kept << " " << c.source_kept;
+        EXPECT_LE(header.size(), header_room);
+    }
+    // Too small a capacity for the rest of the header: cut where it ends.
     EXPECT_EQ(Header(t, 4, "net", "f", 1, 5), "[2024");
+    EXPECT_EQ(Header(t, 4, "net", "f", 1, 40), "[2024-03-05T09:07:02:045 info   :1] ");
 }
 
 TEST(LineFormat, ThreadPartOnlyForPositiveIdentifiers) {
@@ -87,17 +110,17 @@ TEST(LineFormat, SourceBaseName) {
     for (const Case& c : cases) EXPECT_STREQ(SourceBaseName(c.path), c.base);
 }
 
-size_t MessageWith(BoundedFormatter formatter, char* out, size_t room, const char* format, ...) {
+size_t MessageWith(const CrtFormatter& crt, char* out, size_t room, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    size_t n = FormatMessageText(out, room, format, args, formatter);
+    size_t n = FormatMessageText(out, room, format, args, crt);
     va_end(args);
     return n;
 }
 
 template <typename... Args>
 size_t Message(char* out, size_t room, const char* format, Args... args) {
-    return MessageWith(TaquilTest::CrtFormatterModel, out, room, format, args...);
+    return MessageWith(TaquilTest::kCrtModel, out, room, format, args...);
 }
 
 TEST(LineFormat, MessageKeptToTheRoom) {
@@ -113,46 +136,59 @@ TEST(LineFormat, MessageKeptToTheRoom) {
     EXPECT_EQ(Message(out, 100, "[%s]", static_cast<const char*>(nullptr)), 8u);
 }
 
+// A cut message ends with the line end its full text ends with, from the
+// format or from an argument.
 TEST(LineFormat, ACutMessageKeepsItsFinalLineEnd) {
     const std::string long_text(50, 'x');
+    const std::string with_end = long_text + "\n";
+    const std::string with_crlf = long_text + "\r\n";
+    const std::string inside = long_text + "\nmore";
     struct Case {
         const char* format;
+        const char* argument;
         size_t room;
         const char* kept;
     };
     const Case cases[] = {
-        {"%s\n", 10, "xxxxxxxxx\n"},       // cut: the line end replaces the last character kept
-        {"%s\r\n", 10, "xxxxxxxx\r\n"},
-        {"%s", 10, "xxxxxxxxxx"},           // no line end of its own: cut as it falls
-        {"%s\nmore", 10, "xxxxxxxxxx"},     // a line end inside, not at the end
-        {"%s\n", 1, "\n"},
-        {"%s\r\n", 1, "\n"},
-        {"%s\n", 0, ""},
-        {"%.9s\n", 10, "xxxxxxxxx\n"},     // fits exactly: nothing cut
-        {"%.8s\n", 10, "xxxxxxxx\n"},
+        {"%s\n", long_text.c_str(), 10, "xxxxxxxxx\n"},  // cut: the line end replaces the last character kept
+        {"%s\r\n", long_text.c_str(), 10, "xxxxxxxx\r\n"},
+        {"%s", long_text.c_str(), 10, "xxxxxxxxxx"},        // no line end of its own: cut as it falls
+        {"%s\nmore", long_text.c_str(), 10, "xxxxxxxxxx"},  // a line end inside, not at the end
+        {"%s\n", long_text.c_str(), 1, "\n"},
+        {"%s\r\n", long_text.c_str(), 1, "\n"},
+        {"%s\n", long_text.c_str(), 0, ""},
+        {"%.9s\n", long_text.c_str(), 10, "xxxxxxxxx\n"},  // fits exactly: nothing cut
+        {"%.8s\n", long_text.c_str(), 10, "xxxxxxxx\n"},
+        {"%s", with_end.c_str(), 10, "xxxxxxxxx\n"},      // the line end of an argument
+        {"%s", with_crlf.c_str(), 10, "xxxxxxxx\r\n"},
+        {"<%s", with_crlf.c_str(), 2, "\r\n"},
+        {"%s", inside.c_str(), 10, "xxxxxxxxxx"},
+        {"%s%c", long_text.c_str(), 10, "xxxxxxxxx\n"},    // %c of '\n'
+        {"%s\r%c", long_text.c_str(), 10, "xxxxxxxx\r\n"},
     };
     for (const Case& c : cases) {
         char out[kLineBufferSize];
-        const size_t n = Message(out, c.room, c.format, long_text.c_str());
+        const size_t n = Message(out, c.room, c.format, c.argument, '\n');
         EXPECT_EQ(std::string(out, n), c.kept) << c.format << " in " << c.room;
         EXPECT_EQ(out[n], '\0');
     }
 }
 
-// What the formatter wrote before the conversion failed, and the line end
-// of the format, so that the next record starts a line of its own.
+// What the C run-time's formatter wrote before the conversion failed (a
+// wide text, which the library leaves to it), and the line end of the
+// format, so that the next record starts a line of its own.
 TEST(LineFormat, AFailedConversionKeepsWhatWasWrittenAndItsLineEnd) {
     struct Case { const char* format; size_t room; const char* kept; };
     const Case cases[] = {
-        {"%s\n", 100, "abc\n"},
-        {"%s\r\n", 100, "abc\r\n"},
-        {"%s", 100, "abc"},        // no line end of its own
-        {"%s\r\n", 4, "ab\r\n"},  // the line end takes the last of the room
+        {"%ls\n", 100, "abc\n"},
+        {"%ls\r\n", 100, "abc\r\n"},
+        {"%ls", 100, "abc"},        // no line end of its own
+        {"%ls\r\n", 4, "ab\r\n"},  // the line end takes the last of the room
     };
     for (const Case& c : cases) {
         char out[kLineBufferSize];
         std::memset(out, '#', sizeof out);
-        const size_t n = MessageWith(TaquilTest::FailingFormatterModel, out, c.room, c.format, "abcdef");
+        const size_t n = MessageWith(TaquilTest::kFailingModel, out, c.room, c.format, L"abcdef");
         EXPECT_EQ(std::string(out, n), c.kept) << c.format << " in " << c.room;
         EXPECT_EQ(out[n], '\0');
     }
