@@ -1,10 +1,14 @@
 // Between passes the watcher waits on threads whose routine is the system's
-// own Sleep, one short step each. They run no code of the library, so the
-// unload may come at any moment of the wait and has no thread to end: a
-// waiting thread outlives it by one step at most and then ends by itself,
-// its stack with it. (A thread ended with TerminateThread keeps its stack
-// reserved under Wine, and one ended while it waits for a lock or holds
-// one leaves that lock broken for the whole process.)
+// own Sleep, one step each. They run no code of the library, so the unload
+// may come at any moment of the wait and has no thread to end: a waiting
+// thread outlives it by one step at most and then ends by itself, its stack
+// with it. (A thread ended with TerminateThread keeps its stack reserved
+// under Wine, and one ended while it waits for a lock or holds one leaves
+// that lock broken for the whole process.) A step lasts as long as the
+// library has been loaded, 200 ms at the least, and ends when the next pass
+// is due at the latest: a host that loads the library for short jobs and
+// frees it leaves waiting threads that go within moments, and a library
+// that stays loaded starts two threads an interval.
 //
 // A watcher thread that ends while the library is loaded passes through the
 // library's DLL_THREAD_DETACH, under the loader lock, and there the next
@@ -27,13 +31,15 @@ namespace Taquil {
 
 namespace {
 
-// A step of the wait: the longest a waiting thread outlives the unload.
-constexpr DWORD kStepMs = 200;
+// The shortest step of the wait.
+constexpr DWORD kShortestStepMs = 200;
 // A waiting thread runs Sleep and the thread attach and detach of the
 // process's DLLs, nothing more.
 constexpr SIZE_T kStepStackBytes = 64 * 1024;
 
 DWORD g_interval_ms = kWatchIntervalMs;
+// GetTickCount at the load.
+DWORD g_loaded_at = 0;
 // The watcher's current thread, 0 once the watcher has stopped.
 DWORD g_thread_id = 0;
 bool g_thread_runs_pass = false;
@@ -89,8 +95,9 @@ bool StartStep(DWORD step_ms) {
 
 void StartConfigWatcher(DWORD interval_ms) {
     g_interval_ms = interval_ms;
-    g_pass_ended = GetTickCount();
-    if (!StartPass()) StartStep(std::min(kStepMs, g_interval_ms));
+    g_loaded_at = GetTickCount();
+    g_pass_ended = g_loaded_at;
+    if (!StartPass()) StartStep(std::min(kShortestStepMs, g_interval_ms));
 }
 
 void OnThreadDetach() {
@@ -99,10 +106,11 @@ void OnThreadDetach() {
     const DWORD now = GetTickCount();
     if (g_thread_runs_pass) g_pass_ended = now;
     const DWORD waited = now - g_pass_ended;
+    const DWORD step = std::max(kShortestStepMs, now - g_loaded_at);
     if (waited < g_interval_ms) {
-        StartStep(std::min(kStepMs, g_interval_ms - waited));
+        StartStep(std::min(step, g_interval_ms - waited));
     } else if (!StartPass()) {
-        StartStep(kStepMs);
+        StartStep(std::min(step, g_interval_ms));
     }
 }
 
