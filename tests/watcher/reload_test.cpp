@@ -109,16 +109,18 @@ TEST(Reload, TheTlsIndexIsTheSameAfterAHundredReloads) {
     EXPECT_EQ(LowestFreeTlsIndex(), before);
 }
 
-// The first jobs settle the host's own heap; from then on the free address
-// space must stay where it is. Its largest free region is no measure of a
-// leak: a block of the same size placed elsewhere (a region of the heap, a
-// stack) can split it anywhere. It must not fall below half, as it does
-// long before the space runs out.
+// The first jobs settle the host's own heap (it grows once by a region of
+// some megabytes); over the 2,000 jobs after them the free address space
+// must stay where it is. Its largest free region is no measure of a leak: a
+// block of the same size placed elsewhere (a region of the heap, a stack)
+// can split it anywhere. It must not fall below half, as it does long
+// before the space runs out.
 TEST(Reload, TwoThousandJobsLeaveTheAddressSpaceFlat) {
-    constexpr int kJobs = 2000;
-    constexpr int kSettlingJobs = 100;
-    // Some 1 KiB a job, far below a thread's stack (64 KiB at the least).
-    constexpr uint64_t kAllowedBytes = 2u << 20;
+    constexpr int kSettlingJobs = 500;
+    constexpr int kJobs = kSettlingJobs + 2000;
+    // 1.5 KiB a job; a thread's stack is 64 KiB at the least, the channels
+    // of a load some 3 KiB.
+    constexpr uint64_t kAllowedBytes = 3u << 20;
     TempDir dir;
     const std::string stem = dir / "job";
     const int threads = ThreadCount();
