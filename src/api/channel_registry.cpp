@@ -11,8 +11,9 @@ namespace {
 constexpr size_t kInitialSlots = 64;
 
 // The process's registry. Built in place by a one-time initialisation that
-// cannot fail (it allocates nothing) and never destroyed: no exit-time
-// callback frees what a later call from a host's detach still uses.
+// cannot fail (it allocates nothing). No exit-time callback destroys it: at
+// process exit a host's detach may still log after this library's; only an
+// unload by FreeLibrary releases it.
 alignas(ChannelRegistry) unsigned char g_registry_storage[sizeof(ChannelRegistry)];
 std::atomic<ChannelRegistry*> g_registry{nullptr};
 INIT_ONCE g_registry_once = INIT_ONCE_STATIC_INIT;
@@ -33,6 +34,14 @@ ChannelRegistry& ChannelRegistry::Instance() {
 
 ChannelRegistry* ChannelRegistry::Created() {
     return g_registry.load(std::memory_order_acquire);
+}
+
+// The one-time initialisation is not run again: no call follows.
+void ChannelRegistry::Release() {
+    ChannelRegistry* registry = g_registry.exchange(nullptr, std::memory_order_acq_rel);
+    if (registry == nullptr) return;
+    registry->CloseFiles();
+    registry->~ChannelRegistry();
 }
 
 // The length and hash of a name. The hash takes four bytes a step: a name
@@ -86,18 +95,18 @@ void ChannelRegistry::Place(Table& table, Entry* entry) {
 
 LogChannel* ChannelRegistry::LookUp(const char* name) {
     const NameKey key = ScanName(name);
-    if (Table* table = table_.load(std::memory_order_acquire)) {
-        if (Entry* known = Find(*table, key, name)) {
-            cache_.Remember(name, &known->named);
+    if (Table* published = table.load(std::memory_order_acquire)) {
+        if (Entry* known = Find(*published, key, name)) {
+            cache.Remember(name, &known->named);
             return known->named.channel;
         }
     }
 
     std::lock_guard<RecursiveLock> guard(registry_lock);
-    Table* table = tables_.get();
-    if (table != nullptr) {
-        if (Entry* known = Find(*table, key, name)) {
-            cache_.Remember(name, &known->named);
+    Table* current = tables.get();
+    if (current != nullptr) {
+        if (Entry* known = Find(*current, key, name)) {
+            cache.Remember(name, &known->named);
             return known->named.channel;
         }
     }
@@ -105,8 +114,8 @@ LogChannel* ChannelRegistry::LookUp(const char* name) {
     // Everything is allocated before anything is published, so that a
     // failed allocation leaves every table as it was.
     std::unique_ptr<Table> grown;
-    if (table == nullptr || (count_ + 1) * 2 > table->mask + 1) {
-        grown = NewTable(table == nullptr ? kInitialSlots : (table->mask + 1) * 2);
+    if (current == nullptr || (count + 1) * 2 > current->mask + 1) {
+        grown = NewTable(current == nullptr ? kInitialSlots : (current->mask + 1) * 2);
         if (!grown) return nullptr;
     }
     std::unique_ptr<Entry> entry(new (std::nothrow) Entry{key.hash, nullptr, NamedChannel{nullptr, key.length, nullptr}});
@@ -121,27 +130,27 @@ LogChannel* ChannelRegistry::LookUp(const char* name) {
     if (entry->named.channel == nullptr) return nullptr;
 
     if (grown) {
-        if (table != nullptr) {
-            for (size_t i = 0; i <= table->mask; ++i) {
-                if (Entry* e = table->slots[i].load(std::memory_order_relaxed)) Place(*grown, e);
+        if (current != nullptr) {
+            for (size_t i = 0; i <= current->mask; ++i) {
+                if (Entry* e = current->slots[i].load(std::memory_order_relaxed)) Place(*grown, e);
             }
         }
-        grown->previous = std::move(tables_);
-        tables_ = std::move(grown);
-        table = tables_.get();
+        grown->previous = std::move(tables);
+        tables = std::move(grown);
+        current = tables.get();
     }
-    Place(*table, entry.get());
-    table_.store(table, std::memory_order_release);
-    ++count_;
-    cache_.Remember(name, &entry->named);
+    Place(*current, entry.get());
+    table.store(current, std::memory_order_release);
+    ++count;
+    cache.Remember(name, &entry->named);
     return entry.release()->named.channel;
 }
 
 void ChannelRegistry::SetLogLevelAll(int32_t level) {
     std::lock_guard<RecursiveLock> guard(registry_lock);
-    if (!tables_) return;
-    for (size_t i = 0; i <= tables_->mask; ++i) {
-        if (Entry* e = tables_->slots[i].load(std::memory_order_relaxed)) {
+    if (!tables) return;
+    for (size_t i = 0; i <= tables->mask; ++i) {
+        if (Entry* e = tables->slots[i].load(std::memory_order_relaxed)) {
             e->named.channel->SetLevel(level);
         }
     }
@@ -149,9 +158,9 @@ void ChannelRegistry::SetLogLevelAll(int32_t level) {
 
 void ChannelRegistry::EnableConciseModeAll(uint8_t enable) {
     std::lock_guard<RecursiveLock> guard(registry_lock);
-    if (!tables_) return;
-    for (size_t i = 0; i <= tables_->mask; ++i) {
-        if (Entry* e = tables_->slots[i].load(std::memory_order_relaxed)) {
+    if (!tables) return;
+    for (size_t i = 0; i <= tables->mask; ++i) {
+        if (Entry* e = tables->slots[i].load(std::memory_order_relaxed)) {
             e->named.channel->SetConciseMode(enable);
         }
     }
@@ -159,9 +168,9 @@ void ChannelRegistry::EnableConciseModeAll(uint8_t enable) {
 
 void ChannelRegistry::SetFileOptionsAll(int32_t backups, int32_t naming) {
     std::lock_guard<RecursiveLock> guard(registry_lock);
-    if (!tables_) return;
-    for (size_t i = 0; i <= tables_->mask; ++i) {
-        if (Entry* e = tables_->slots[i].load(std::memory_order_relaxed)) {
+    if (!tables) return;
+    for (size_t i = 0; i <= tables->mask; ++i) {
+        if (Entry* e = tables->slots[i].load(std::memory_order_relaxed)) {
             e->named.channel->SetFileOptions(backups, naming);
         }
     }
@@ -169,24 +178,29 @@ void ChannelRegistry::SetFileOptionsAll(int32_t backups, int32_t naming) {
 
 size_t ChannelRegistry::ChannelCount() {
     std::lock_guard<RecursiveLock> guard(registry_lock);
-    return count_;
+    return count;
 }
 
 // A channel whose lock is held (its thread ended at process exit inside a
 // record) keeps its file; the system closes it.
 void ChannelRegistry::CloseFiles() {
-    Table* table = table_.load(std::memory_order_acquire);
-    if (table == nullptr) return;
-    for (size_t i = 0; i <= table->mask; ++i) {
-        Entry* entry = table->slots[i].load(std::memory_order_acquire);
+    Table* published = table.load(std::memory_order_acquire);
+    if (published == nullptr) return;
+    for (size_t i = 0; i <= published->mask; ++i) {
+        Entry* entry = published->slots[i].load(std::memory_order_acquire);
         if (entry == nullptr) continue;
         entry->named.channel->CloseFileIfIdle();
     }
 }
 
 ChannelRegistry::~ChannelRegistry() {
-    if (!tables_) return;
-    for (size_t i = 0; i <= tables_->mask; ++i) delete tables_->slots[i].load(std::memory_order_relaxed);
+    if (!tables) return;
+    for (size_t i = 0; i <= tables->mask; ++i) {
+        Entry* entry = tables->slots[i].load(std::memory_order_relaxed);
+        if (entry == nullptr) continue;
+        delete entry->named.channel;
+        delete entry;
+    }
 }
 
 }  // namespace Taquil

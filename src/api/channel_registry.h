@@ -1,5 +1,5 @@
 // The process-wide table from channel name to channel. Entries are only
-// ever added; channels live until the process ends.
+// ever added; channels live until the process ends or the library is freed.
 #pragma once
 
 #include <atomic>
@@ -21,6 +21,10 @@ public:
     static ChannelRegistry& Instance();
     // The registry when Instance() has made it, else null.
     static ChannelRegistry* Created();
+    // At an unload by FreeLibrary: closes the channels' files and frees the
+    // registry with every channel, so that nothing of this load stays in
+    // the host's heap. No call into the library can follow.
+    static void Release();
 
     // The channel for `name` (not null), created with default settings when
     // the name is new; null when memory for it cannot be had, and then the
@@ -28,7 +32,7 @@ public:
     // that a cached name costs the host's call no further one but the
     // comparison.
     LogChannel* GetChannel(const char* name) {
-        if (LogChannel* cached = cache_.Find(name)) return cached;
+        if (LogChannel* cached = cache.Find(name)) return cached;
         return LookUp(name);
     }
 
@@ -46,7 +50,7 @@ public:
 
     // Allocates nothing: the first table comes with the first channel.
     ChannelRegistry() = default;
-    // Frees the tables and entries; the channels stay.
+    // Frees the channels, the tables and the entries.
     ~ChannelRegistry();
     ChannelRegistry(const ChannelRegistry&) = delete;
     ChannelRegistry& operator=(const ChannelRegistry&) = delete;
@@ -83,14 +87,14 @@ private:
     static void Place(Table& table, Entry* entry);
 
     // Asked first: a name at an address that found its channel before.
-    NameCache cache_;
+    NameCache cache;
     // Looked up without the lock: the common case, a name already known.
-    std::atomic<Table*> table_{nullptr};
-    // Guards `tables_`, `count_` and every insertion.
+    std::atomic<Table*> table{nullptr};
+    // Guards `tables`, `count` and every insertion.
     RecursiveLock registry_lock;
     // The current table, which holds every entry, and through it the older.
-    std::unique_ptr<Table> tables_;
-    size_t count_ = 0;
+    std::unique_ptr<Table> tables;
+    size_t count = 0;
 };
 
 }  // namespace Taquil

@@ -1,8 +1,7 @@
 // The exported functions: argument checks, the registry, the channel.
-// No exception leaves them, and none is needed to fail: a host written in
-// C cannot catch one, and with no memory left throwing fails too.
-#include <new>
-
+// The library is built without exceptions: nothing it calls throws, and a
+// failure to allocate is a null pointer, answered with TAQUIL_NO_CHANNEL
+// or a dropped record.
 #include "api/channel_registry.h"
 #include "taquil.h"
 
@@ -26,13 +25,7 @@ int Log(int32_t severity, const char* source_file, int line, const char* name, c
     // The writer's own first test, made here so that a filtered record
     // costs no call into it.
     if (severity > channel->Level()) return TAQUIL_OK;
-    try {
-        channel->WriteRecord(severity, source_file, line, name, format, args);
-    } catch (const std::bad_alloc&) {
-        // The writer itself takes no heap memory; should anything it calls
-        // throw for want of memory, the record is dropped like any other
-        // failure inside a channel instead of ending the host here.
-    }
+    channel->WriteRecord(severity, source_file, line, name, format, args);
     return TAQUIL_OK;
 }
 

@@ -77,12 +77,12 @@ bool CpuHasSse2() { return false; }
 
 #endif
 
-NameCache::NameCache() : blocks_(CpuHasSse2()) {
-    for (std::atomic<const NamedChannel*>& slot : slots_) slot.store(nullptr, std::memory_order_relaxed);
+NameCache::NameCache() : blocks(CpuHasSse2()) {
+    for (std::atomic<const NamedChannel*>& slot : slots) slot.store(nullptr, std::memory_order_relaxed);
 }
 
 void NameCache::Remember(const char* name, const NamedChannel* named) {
-    std::atomic<const NamedChannel*>& slot = slots_[SlotOf(name)];
+    std::atomic<const NamedChannel*>& slot = slots[SlotOf(name)];
     // Only a change is written, so that threads sharing a name never make
     // the slot's cache line bounce between them.
     if (slot.load(std::memory_order_relaxed) != named) slot.store(named, std::memory_order_release);

@@ -50,9 +50,9 @@ public:
 
     // The channel cached for exactly this name, or null.
     LogChannel* Find(const char* name) const {
-        const NamedChannel* named = slots_[SlotOf(name)].load(std::memory_order_acquire);
+        const NamedChannel* named = slots[SlotOf(name)].load(std::memory_order_acquire);
         if (named == nullptr) return nullptr;
-        const bool same = blocks_ ? NameMatchesBlocks(name, named->name, named->length)
+        const bool same = blocks ? NameMatchesBlocks(name, named->name, named->length)
                                   : NameMatchesBytes(name, named->name, named->length);
         return same ? named->channel : nullptr;
     }
@@ -71,10 +71,10 @@ private:
         return (address * 0x9E3779B1u) >> (32 - kSlotBits);
     }
 
-    const bool blocks_;
+    const bool blocks;
     // Written on a miss, by any thread; every value ever stored is valid,
     // and a hit is decided by the bytes, so a race costs only a miss.
-    std::atomic<const NamedChannel*> slots_[kSlots];
+    std::atomic<const NamedChannel*> slots[kSlots];
 };
 
 }  // namespace Taquil

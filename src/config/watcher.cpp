@@ -1,25 +1,29 @@
-// Each pass runs on a thread of its own that holds a reference to the
-// library for the length of the pass. So:
-//  - the library cannot unload while a pass runs (no pass ever meets a torn
-//    down registry), and the unload waits for the reference, never for the
-//    thread, so nothing waits under the loader lock;
-//  - a thread is created while its creator holds a reference (the load
-//    itself for the first thread, the previous pass for the others), and the
-//    creator keeps it until the new thread runs: so the unload only ever ends
-//    a thread that has started and is between passes, asleep or waiting to
-//    take its reference, holding no lock of the heap, the C library or the
-//    profile reader (ending a thread that has not started yet can bring the
-//    whole process down);
-//  - a sleeping thread never waits for a lock: when it wakes it does not
-//    return from its routine (a thread's exit takes the loader's locks), and
-//    it takes its reference only while it holds the loader lock, taken when
-//    free and tried again after a short sleep otherwise. A thread ended while
-//    waiting for a lock, or holding one, leaves that lock broken for the
-//    whole process; holding the loader lock, no unload can begin;
-//  - a pass's thread drops its reference with FreeLibraryAndExitThread,
-//    which does not return into the library, so a thread that drops the last
-//    reference runs no code that is being unmapped.
+// Between passes the watcher waits on threads whose routine is the system's
+// own Sleep, one step each. They run no code of the library, so the unload
+// may come at any moment of the wait and has no thread to end: a waiting
+// thread outlives it by one step at most and then ends by itself, its stack
+// with it. (A thread ended with TerminateThread keeps its stack reserved
+// under Wine, and one ended while it waits for a lock or holds one leaves
+// that lock broken for the whole process.) A step lasts as long as the
+// library has been loaded, 200 ms at the least, and ends when the next pass
+// is due at the latest: a host that loads the library for short jobs and
+// frees it leaves waiting threads that go within moments, and a library
+// that stays loaded starts two threads an interval.
+//
+// A watcher thread that ends while the library is loaded passes through the
+// library's DLL_THREAD_DETACH, under the loader lock, and there the next
+// thread is started: another step of the wait, or, once the interval has
+// passed since the last pass ended, the pass. A pass runs library code, so
+// its thread holds a reference to the library, taken for it under the
+// loader lock, where no unload can be under way; the unload waits for that
+// reference, never for a thread. The pass drops it with
+// FreeLibraryAndExitThread, which does not return into the library.
+//
+// The state below is read and written under the loader lock only: at the
+// load and at the detach of the watcher's threads.
 #include "config/watcher.h"
+
+#include <algorithm>
 
 #include "config/config_file.h"
 
@@ -27,93 +31,87 @@ namespace Taquil {
 
 namespace {
 
+// The shortest step of the wait.
+constexpr DWORD kShortestStepMs = 200;
+// A waiting thread runs Sleep and the thread attach and detach of the
+// process's DLLs, nothing more.
+constexpr SIZE_T kStepStackBytes = 64 * 1024;
+
+DWORD g_interval_ms = kWatchIntervalMs;
+// GetTickCount at the load.
+DWORD g_loaded_at = 0;
+// The watcher's current thread, 0 once the watcher has stopped.
+DWORD g_thread_id = 0;
+bool g_thread_runs_pass = false;
+// GetTickCount when the last pass ended.
+DWORD g_pass_ended = 0;
+
+DWORD WINAPI RunPass(void* reference) {
+    if (ConfigFileExists()) ApplyConfig();
+    FreeLibraryAndExitThread(static_cast<HMODULE>(reference), 0);
+}
+
 // A counted reference to the module holding this code, or null.
 HMODULE PinLibrary() {
     HMODULE module = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                            reinterpret_cast<LPCSTR>(&WatchLoop), &module)) {
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&RunPass), &module)) {
         return nullptr;
     }
     return module;
 }
 
-constexpr ULONG kLoaderLockTryOnly = 2;
-constexpr ULONG kLoaderLockAcquired = 1;
-constexpr DWORD kPinRetryMs = 10;
+// Starts the watcher's next thread; `stack_bytes` 0 takes the host's default.
+bool StartThread(LPTHREAD_START_ROUTINE routine, void* parameter, SIZE_T stack_bytes, bool runs_pass) {
+    DWORD id = 0;
+    const DWORD flags = stack_bytes != 0 ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0;
+    HANDLE thread = CreateThread(nullptr, stack_bytes, routine, parameter, flags, &id);
+    if (thread == nullptr) return false;
+    CloseHandle(thread);
+    g_thread_id = id;
+    g_thread_runs_pass = runs_pass;
+    return true;
+}
 
-// The reference of a thread that the unload may end at any moment. When the
-// loader lock stays taken for a whole interval (a lock left broken by some
-// other thread never frees), it waits for the lock like any caller.
-HMODULE PinLibraryWhenLoaderFree(const ConfigWatcher& watcher) {
-    if (watcher.lock_loader != nullptr && watcher.unlock_loader != nullptr) {
-        for (DWORD waited = 0; waited < kWatchIntervalMs; waited += kPinRetryMs) {
-            ULONG disposition = 0;
-            ULONG_PTR cookie = 0;
-            if (watcher.lock_loader(kLoaderLockTryOnly, &disposition, &cookie) < 0) break;
-            if (disposition == kLoaderLockAcquired) {
-                HMODULE module = PinLibrary();
-                watcher.unlock_loader(0, cookie);
-                return module;
-            }
-            Sleep(kPinRetryMs);
-        }
-    }
-    return PinLibrary();
+// The reference is taken while the library is loaded, under the loader
+// lock; dropped again when no thread takes it, it is never the last one.
+bool StartPass() {
+    HMODULE reference = PinLibrary();
+    if (reference == nullptr) return false;
+    if (StartThread(RunPass, reference, 0, true)) return true;
+    FreeLibrary(reference);
+    return false;
+}
+
+// Sleep takes one DWORD, a thread routine one pointer: both are called with
+// one argument slot, which the callee clears on x86. The thread's exit code
+// is whatever Sleep leaves; nobody reads it. The address is Sleep's own in
+// the system's DLL, read from the import table, not a stub of this library.
+bool StartStep(DWORD step_ms) {
+    const auto sleep = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(&Sleep));
+    return StartThread(sleep, reinterpret_cast<void*>(static_cast<ULONG_PTR>(step_ms)), kStepStackBytes, false);
 }
 
 }  // namespace
 
-ConfigWatcher::ConfigWatcher() {
-    stop.store(false);
-    // Resolved here, under the loader lock: a sleeping thread must not look
-    // them up, since that waits for the lock.
-    if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
-        void* lock = reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrLockLoaderLock"));
-        void* unlock = reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrUnlockLoaderLock"));
-        lock_loader = reinterpret_cast<LockLoaderLockFn>(lock);
-        unlock_loader = reinterpret_cast<UnlockLoaderLockFn>(unlock);
-    }
-    started_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    // Without a reference for it, the first thread could be ended before it
-    // starts; the library then works on without the watcher.
-    HMODULE pin = started_event != nullptr ? PinLibrary() : nullptr;
-    if (pin == nullptr) return;
-    first_pin.store(pin);
-    thread.Start(WatchLoop, this);
-    if (!thread.IsStarted()) FreeLibrary(first_pin.exchange(nullptr));
+void StartConfigWatcher(DWORD interval_ms) {
+    g_interval_ms = interval_ms;
+    g_loaded_at = GetTickCount();
+    g_pass_ended = g_loaded_at;
+    if (!StartPass()) StartStep(std::min(kShortestStepMs, g_interval_ms));
 }
 
-ConfigWatcher::~ConfigWatcher() {
-    stop.exchange(true);
-    // The unload can run on a watcher thread that dropped the last
-    // reference; it exits by itself right after.
-    if (!thread.IsCurrentThread()) thread.Terminate();
-    if (started_event != nullptr) CloseHandle(started_event);
-}
-
-DWORD WINAPI WatchLoop(void* parameter) {
-    auto* watcher = static_cast<ConfigWatcher*>(parameter);
-    if (watcher == nullptr) return 0;
-
-    // The first thread runs its pass at once with the load's reference;
-    // every later one tells its creator it runs, then sleeps holding nothing.
-    // Once stopped, it is ended where it sleeps.
-    HMODULE module = watcher->first_pin.exchange(nullptr);
-    if (module == nullptr) {
-        SetEvent(watcher->started_event);
-        do {
-            Sleep(kWatchIntervalMs);
-            module = PinLibraryWhenLoaderFree(*watcher);
-        } while (module == nullptr);
+void OnThreadDetach() {
+    if (g_thread_id == 0 || GetCurrentThreadId() != g_thread_id) return;
+    g_thread_id = 0;
+    const DWORD now = GetTickCount();
+    if (g_thread_runs_pass) g_pass_ended = now;
+    const DWORD waited = now - g_pass_ended;
+    const DWORD step = std::max(kShortestStepMs, now - g_loaded_at);
+    if (waited < g_interval_ms) {
+        StartStep(std::min(step, g_interval_ms - waited));
+    } else if (!StartPass()) {
+        StartStep(std::min(step, g_interval_ms));
     }
-
-    if (!watcher->stop.load()) {
-        if (ConfigFileExists()) ApplyConfig();
-        watcher->thread.Release();
-        watcher->thread.Start(WatchLoop, watcher);
-        if (watcher->thread.IsStarted()) WaitForSingleObject(watcher->started_event, INFINITE);
-    }
-    FreeLibraryAndExitThread(module, 0);
 }
 
 }  // namespace Taquil

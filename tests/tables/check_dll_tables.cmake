@@ -3,7 +3,11 @@
 # The DLL is built for ARCH. Its export table is the module-definition
 # file's: the same names, undecorated, at the same ordinals, and nothing
 # else. Its imports are KERNEL32.dll and msvcrt.dll alone, so that it loads
-# on any Windows.
+# on any Windows. Nothing of a load may stay behind after its unload: the
+# DLL imports no TlsAlloc or FlsAlloc (an index taken at every load would
+# run out), and its symbol table holds none of the C++ exception machinery
+# nor the emulated TLS and threads library under it, which take a TLS index
+# at the load and never give it back.
 
 function(run out)
     execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE result)
@@ -67,4 +71,34 @@ list(SORT modules)
 if(NOT modules STREQUAL "kernel32.dll;msvcrt.dll")
     message(FATAL_ERROR "Taquil.dll imports from ${modules}; only KERNEL32.dll and msvcrt.dll are allowed")
 endif()
-message(STATUS "Taquil.dll (${machine}): ${count} exports as in ${DEF}; imports ${modules}")
+
+string(REGEX MATCHALL "Symbol: (Tls|Fls)Alloc " tls_imports "${imports}")
+list(TRANSFORM tls_imports REPLACE "Symbol: (.*) " "\\1")
+if(tls_imports)
+    message(FATAL_ERROR "Taquil.dll imports ${tls_imports}: every load would take an index")
+endif()
+
+# The symbol table, as the linker left it; names with x86's leading
+# underscore or without. The throwing operator new (_Znwj, _Znwy) and
+# new[] would throw through the exception machinery.
+run(symbols ${LLVM_READOBJ} --symbols ${DLL})
+string(REGEX MATCHALL "\n *Name: [^\n]*" symbol_names "${symbols}")
+list(LENGTH symbol_names symbol_count)
+if(symbol_count LESS 100)
+    message(FATAL_ERROR "Taquil.dll has ${symbol_count} symbols: no symbol table to check")
+endif()
+set(forbidden "")
+foreach(entry IN LISTS symbol_names)
+    string(REGEX REPLACE "^\n *Name: _?" "" name "${entry}")
+    if(name MATCHES "^_?(_cxa_throw|_cxa_begin_catch|_gxx_personality|_emutls_get_address|_Unwind_RaiseException)"
+       OR name MATCHES "^_?(pthread_key_create|pthread_self)$"
+       OR name MATCHES "^_?_Zn[wa][jmy]$")
+        list(APPEND forbidden ${name})
+    endif()
+endforeach()
+if(forbidden)
+    list(REMOVE_DUPLICATES forbidden)
+    message(FATAL_ERROR "Taquil.dll links exception or thread-local machinery: ${forbidden}")
+endif()
+message(STATUS "Taquil.dll (${machine}): ${count} exports as in ${DEF}; imports ${modules}; "
+               "no TLS index taken, no exception machinery among ${symbol_count} symbols")

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "api/channel_registry.h"
-#include "config/csf_thread.h"
 #include "support/test_files.h"
 
 namespace Taquil {
@@ -148,44 +147,6 @@ TEST(HostDirectory, IsTheExecutablesFolder) {
     wchar_t directory[kHostDirectorySize];
     GetHostDirectory(directory);
     EXPECT_EQ(std::wstring(directory), Wide(TaquilTest::ExecutableDirectory()));
-}
-
-// Tells that it runs, then sleeps: a thread is ended only once it runs
-// (Wine can crash the process when one is ended while it starts).
-DWORD WINAPI SleepLong(void* running) {
-    SetEvent(static_cast<HANDLE>(running));
-    Sleep(60000);
-    return 0;
-}
-
-TEST(CSFThread, StartsOneThreadAndEndsIt) {
-    HANDLE running = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    CSFThread thread;
-    ASSERT_NE(thread.record, nullptr);
-    EXPECT_EQ(thread.record->started, 0);
-    thread.Start(SleepLong, running);
-    ASSERT_EQ(thread.record->started, 1);
-    HANDLE first = thread.record->handle;
-    thread.Start(SleepLong, running);
-    EXPECT_EQ(thread.record->handle, first) << "a second Start does nothing";
-
-    ASSERT_EQ(WaitForSingleObject(running, 5000), WAIT_OBJECT_0);
-    HANDLE watch;
-    DuplicateHandle(GetCurrentProcess(), first, GetCurrentProcess(), &watch, 0, FALSE, DUPLICATE_SAME_ACCESS);
-    thread.Terminate();
-    EXPECT_EQ(thread.record->started, 0);
-    EXPECT_EQ(thread.record->handle, nullptr);
-    EXPECT_EQ(WaitForSingleObject(watch, 5000), WAIT_OBJECT_0);
-    DWORD code = 0;
-    GetExitCodeThread(watch, &code);
-    EXPECT_EQ(code, 0xFFFFFFFFu);
-    CloseHandle(watch);
-
-    thread.Start(SleepLong, running);
-    EXPECT_EQ(thread.record->started, 1) << "after Terminate a thread can be started again";
-    ASSERT_EQ(WaitForSingleObject(running, 5000), WAIT_OBJECT_0);
-    thread.Terminate();
-    CloseHandle(running);
 }
 
 }  // namespace

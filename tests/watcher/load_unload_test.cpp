@@ -1,6 +1,8 @@
 // Loading and freeing the DLL again and again while it logs and its
 // watcher reads the configuration file: the host must neither crash nor
-// hang, and its heap, C library and profile reader must work afterwards.
+// hang, and its heap, C library, profile reader and loader lock must work
+// afterwards. The DLL is TaquilQuickWatch.dll, whose passes come every
+// 300 ms: the unloads meet the watcher at every point of its cycle.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include "support/taquil_dll.h"
 #include "support/test_files.h"
+#include "watcher/quick_watch.h"
 
 namespace TaquilTest {
 namespace {
@@ -19,9 +22,9 @@ namespace {
 // failure, not a test that never returns.
 class Watchdog {
 public:
-    explicit Watchdog(DWORD timeout_ms) : done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
-        thread_ = std::thread([this, timeout_ms] {
-            if (WaitForSingleObject(done_, timeout_ms) == WAIT_TIMEOUT) {
+    explicit Watchdog(DWORD timeout_ms) : done(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+        thread = std::thread([this, timeout_ms] {
+            if (WaitForSingleObject(done, timeout_ms) == WAIT_TIMEOUT) {
                 std::fprintf(stderr, "watchdog: hang after %lu ms\n", timeout_ms);
                 std::fflush(stderr);
                 TerminateProcess(GetCurrentProcess(), 99);
@@ -29,18 +32,18 @@ public:
         });
     }
     ~Watchdog() {
-        SetEvent(done_);
-        thread_.join();
-        CloseHandle(done_);
+        SetEvent(done);
+        thread.join();
+        CloseHandle(done);
     }
 
 private:
-    HANDLE done_;
-    std::thread thread_;
+    HANDLE done;
+    std::thread thread;
 };
 
 bool LibraryIsLoaded() {
-    return GetModuleHandleA("Taquil.dll") != nullptr;
+    return GetModuleHandleA(kQuickWatchDll) != nullptr;
 }
 
 // A pass under way keeps the library until it ends; then it goes.
@@ -59,7 +62,7 @@ TEST(LoadUnload, AHundredTimesWhileLoggingWithTheConfigurationFile) {
     int written = 0;
     for (int round = 0; round < kRounds; ++round) {
         {
-            TaquilDll dll;
+            TaquilDll dll(kQuickWatchDll);
             ASSERT_TRUE(dll.ok()) << dll.error();
             std::vector<std::thread> threads;
             for (int t = 0; t < 4; ++t) {
@@ -72,8 +75,9 @@ TEST(LoadUnload, AHundredTimesWhileLoggingWithTheConfigurationFile) {
             }
             for (std::thread& thread : threads) thread.join();
             written += 4 * 20;
-            // Free it at varying points of the watcher's first pass.
-            Sleep(round % 7);
+            // Free it at varying points of the watcher's first pass and of
+            // its wait, and now and then about when the next pass starts.
+            Sleep(round % 10 == 9 ? kQuickWatchIntervalMs + round % 40 : round % 7);
         }
         WaitUntilUnloaded();
         ASSERT_FALSE(LibraryIsLoaded()) << "round " << round;
@@ -111,45 +115,53 @@ class LoaderLock {
 public:
     LoaderLock() {
         HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-        void* lock = reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrLockLoaderLock"));
-        void* unlock = reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrUnlockLoaderLock"));
-        lock_ = reinterpret_cast<LockFn>(lock);
-        unlock_ = reinterpret_cast<UnlockFn>(unlock);
+        void* lock_address = reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrLockLoaderLock"));
+        void* unlock_address = reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrUnlockLoaderLock"));
+        lock = reinterpret_cast<LockFn>(lock_address);
+        unlock = reinterpret_cast<UnlockFn>(unlock_address);
     }
-    bool ok() const { return lock_ != nullptr && unlock_ != nullptr; }
+    bool ok() const { return lock != nullptr && unlock != nullptr; }
     void Lock() {
         ULONG disposition = 0;
-        lock_(0, &disposition, &cookie_);
+        lock(0, &disposition, &cookie);
     }
     // True when the lock was free and is now held.
     bool TryLock() {
         ULONG disposition = 0;
-        return lock_(kTryOnly, &disposition, &cookie_) >= 0 && disposition == kAcquired;
+        return lock(kTryOnly, &disposition, &cookie) >= 0 && disposition == kAcquired;
     }
-    void Unlock() { unlock_(0, cookie_); }
+    // Tries for a second: a thread that ends takes the lock for a moment (a
+    // watcher thread that outlived the unload, for one), but a lock left
+    // counting a waiter that never comes can never be taken by a try again.
+    bool TryLockForASecond() {
+        for (int tries = 0; tries < 100; ++tries) {
+            if (TryLock()) return true;
+            Sleep(10);
+        }
+        return false;
+    }
+    void Unlock() { unlock(0, cookie); }
 
 private:
     using LockFn = LONG(NTAPI*)(ULONG, ULONG*, ULONG_PTR*);
     using UnlockFn = LONG(NTAPI*)(ULONG, ULONG_PTR);
     static constexpr ULONG kTryOnly = 2;
     static constexpr ULONG kAcquired = 1;
-    LockFn lock_ = nullptr;
-    UnlockFn unlock_ = nullptr;
-    ULONG_PTR cookie_ = 0;
+    LockFn lock = nullptr;
+    UnlockFn unlock = nullptr;
+    ULONG_PTR cookie = 0;
 };
 
 // Freed at once after the load: the watcher's first thread has not even
 // started. It holds the load's reference, so the library goes only once
-// that thread has run its pass. That unload then ends the sleeping thread
-// right after it started: it must be asleep, not on its way out through the
-// loader's locks.
+// that thread has run its pass, when it drops the reference on its way out.
 TEST(LoadUnload, FreedRightAfterTheLoad) {
     const int kRounds = 300;
     const std::string ini = ExecutableDirectory() + "OrvaneConfig.ini";
     WriteFile(ini, "[DEBUG]\r\nloglevel=6\r\n");
     Watchdog watchdog(100000);
     for (int round = 0; round < kRounds; ++round) {
-        HMODULE module = LoadLibraryA("Taquil.dll");
+        HMODULE module = LoadLibraryA(kQuickWatchDll);
         ASSERT_NE(module, nullptr);
         FreeLibrary(module);
         WaitUntilUnloaded();
@@ -157,35 +169,42 @@ TEST(LoadUnload, FreedRightAfterTheLoad) {
     }
     DeleteFileA(ini.c_str());
     std::free(std::malloc(100));
-    // No thread was ended while it waited for the loader lock.
     LoaderLock loader;
     ASSERT_TRUE(loader.ok());
-    ASSERT_TRUE(loader.TryLock());
+    ASSERT_TRUE(loader.TryLockForASecond());
     loader.Unlock();
     std::printf("load/unload at once: %d rounds, 0 hangs, 0 crashes\n", kRounds);
 }
 
-// The sleeping watcher thread wakes about 5 seconds after the load while the
-// host holds the loader lock, and the host frees the library before letting
-// go: the unload ends that thread. Ended while it waited for the lock, it
-// would leave the lock counting a waiter that never comes, and the lock
-// could never be taken by a try again.
-TEST(LoadUnload, UnloadedWhileTheWatcherWakesUnderTheLoaderLock) {
+// The host holds the loader lock for longer than an interval, so the
+// watcher's waiting thread ends meanwhile and waits in its exit for the
+// lock, with a pass due; the host frees the library before it lets go. That
+// thread then ends without the library (or, when a pass held the library,
+// the pass ends and unloads it), and the lock stays usable: it can be
+// taken, and the library loads and unloads again. The hold begins at a
+// different point of the watcher's cycle each round.
+TEST(LoadUnload, UnloadedWhileTheWatcherWaitsForTheLoaderLock) {
+    const int kRounds = 6;
+    // Past the point where a pass is due, and past the end of the waiting
+    // thread's step that follows it.
+    const DWORD kHoldMs = kQuickWatchIntervalMs + 250;
     LoaderLock loader;
     ASSERT_TRUE(loader.ok());
     Watchdog watchdog(60000);
-    HMODULE module = LoadLibraryA("Taquil.dll");
-    ASSERT_NE(module, nullptr);
-    Sleep(3000);
-    loader.Lock();
-    Sleep(4500);
-    FreeLibrary(module);
-    loader.Unlock();
-    EXPECT_FALSE(LibraryIsLoaded());
-
-    ASSERT_TRUE(loader.TryLock());
-    loader.Unlock();
-    module = LoadLibraryA("Taquil.dll");
+    for (int round = 0; round < kRounds; ++round) {
+        HMODULE module = LoadLibraryA(kQuickWatchDll);
+        ASSERT_NE(module, nullptr);
+        Sleep(kQuickWatchIntervalMs * round / kRounds);
+        loader.Lock();
+        Sleep(kHoldMs);
+        FreeLibrary(module);
+        loader.Unlock();
+        WaitUntilUnloaded();
+        EXPECT_FALSE(LibraryIsLoaded()) << "round " << round;
+        ASSERT_TRUE(loader.TryLockForASecond()) << "round " << round;
+        loader.Unlock();
+    }
+    HMODULE module = LoadLibraryA(kQuickWatchDll);
     ASSERT_NE(module, nullptr);
     FreeLibrary(module);
     WaitUntilUnloaded();

@@ -1,5 +1,6 @@
 // The configuration file beside the executable, applied by the DLL's own
-// watcher thread every 5 seconds.
+// watcher. The cases load TaquilQuickWatch.dll, whose passes come every
+// 300 ms; the last one times Taquil.dll's own 5 seconds.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,23 +8,32 @@
 
 #include "support/taquil_dll.h"
 #include "support/test_files.h"
+#include "watcher/quick_watch.h"
 
 namespace TaquilTest {
 namespace {
 
-constexpr DWORD kPassWaitMs = 7000;  // one 5-second pass and some slack
+// Long enough for several passes even on a busy machine; a wait ends as
+// soon as it sees what it waits for.
+constexpr DWORD kPassWaitMs = kQuickWatchIntervalMs + 3000;
+// Waited to show that nothing changes: three passes.
+constexpr DWORD kQuietMs = 3 * kQuickWatchIntervalMs;
+constexpr DWORD kPollMs = 20;
 
-class Watcher : public ::testing::Test {
+class WatcherTest : public ::testing::Test {
 protected:
+    explicit WatcherTest(const char* dll_name) : dll(dll_name) {}
+
     void SetUp() override {
         DeleteFileA(ini.c_str());
         ASSERT_TRUE(dll.ok()) << dll.error();
     }
     void TearDown() override { DeleteFileA(ini.c_str()); }
 
-    // A channel with an output path and threshold `level`.
+    // A channel with an output path and threshold `level`; its file is
+    // never rotated in a test.
     void MakeChannel(const std::string& name, int level) {
-        dll.SetPrintOptions(name.c_str(), (dir / name).c_str(), 0);
+        dll.SetPrintOptions(name.c_str(), (dir / name).c_str(), 65536);
         dll.SetLogLevel(name.c_str(), level);
     }
 
@@ -48,20 +58,20 @@ protected:
         const DWORD start = GetTickCount();
         while (GetTickCount() - start < timeout_ms) {
             if (ObservedLevel(name) == level) return true;
-            Sleep(200);
+            Sleep(kPollMs);
         }
         return ObservedLevel(name) == level;
     }
 
-    // Polls until concise mode shows on the channel, for at most one pass
-    // and some slack: once a second handle is named, its records drop. On
-    // success, the first handle was named last, so records pass again.
+    // Polls until concise mode shows on the channel: once a second handle
+    // is named, its records drop. On success, the first handle was named
+    // last, so records pass again.
     bool WaitForConciseMode(const std::string& name) {
         const DWORD start = GetTickCount();
         bool concise = false;
         std::string first;
         for (int round = 0; !concise && GetTickCount() - start < kPassWaitMs; ++round) {
-            Sleep(200);
+            Sleep(kPollMs);
             first = "pHandle:" + std::to_string(1000000000000000 + round * 2);
             const std::string second = "pHandle:" + std::to_string(1000000000000001 + round * 2);
             dll.Write(1, name.c_str(), "w.cpp", 1, "%s\n", first.c_str());
@@ -81,15 +91,32 @@ protected:
     std::map<std::string, size_t> consumed;
 };
 
+class Watcher : public WatcherTest {
+protected:
+    Watcher() : WatcherTest(kQuickWatchDll) {}
+};
+
 TEST_F(Watcher, LogLevelReachesExistingChannelsThenLaterOnes) {
     MakeChannel("early", 1);
     ASSERT_EQ(ObservedLevel("early"), 1);
     WriteFile(ini, "[DEBUG]\r\nloglevel=4\r\n");
     EXPECT_TRUE(WaitForLevel("early", 4));
 
-    MakeChannel("late", 0);
-    EXPECT_EQ(ObservedLevel("late"), 0) << "a new channel keeps its defaults until the next pass";
-    EXPECT_TRUE(WaitForLevel("late", 4));
+    // "early", set back by the host, shows whether a pass came while "late"
+    // was made and looked at; if one did, the round says nothing and runs
+    // again.
+    bool shown = false;
+    for (int round = 0; round < 20 && !shown; ++round) {
+        dll.SetLogLevel("early", 1);
+        const std::string late = "late" + std::to_string(round);
+        MakeChannel(late, 0);
+        const int late_level = ObservedLevel(late);
+        if (ObservedLevel("early") != 1) continue;
+        shown = true;
+        EXPECT_EQ(late_level, 0) << "a new channel keeps its defaults until the next pass";
+        EXPECT_TRUE(WaitForLevel(late, 4));
+    }
+    EXPECT_TRUE(shown) << "a pass came during every round";
 }
 
 TEST_F(Watcher, FileOverridesTheHostUntilItIsDeleted) {
@@ -100,10 +127,10 @@ TEST_F(Watcher, FileOverridesTheHostUntilItIsDeleted) {
     EXPECT_TRUE(WaitForLevel("net", 5)) << "the next pass sets the file's value again";
 
     DeleteFileA(ini.c_str());
-    Sleep(kPassWaitMs);
+    Sleep(kQuietMs);
     EXPECT_EQ(ObservedLevel("net"), 5) << "deleting the file keeps the last value";
     dll.SetLogLevel("net", 2);
-    Sleep(kPassWaitMs);
+    Sleep(kQuietMs);
     EXPECT_EQ(ObservedLevel("net"), 2) << "without the file the host's value stays";
 }
 
@@ -128,6 +155,32 @@ TEST_F(Watcher, FileInTheCurrentDirectoryIsNotFound) {
     EXPECT_TRUE(WaitForConciseMode("net"));
     EXPECT_EQ(ObservedLevel("net"), 1);
     SetCurrentDirectoryA(previous);
+}
+
+class ProductWatcher : public WatcherTest {
+protected:
+    ProductWatcher() : WatcherTest("Taquil.dll") {}
+};
+
+// Taquil.dll itself: a pass comes 5 seconds after the end of the one
+// before, not sooner and not much later. The first pass seen may be any;
+// the host then sets the channel back, and the next pass sets it again.
+TEST_F(ProductWatcher, PassesComeFiveSecondsApart) {
+    constexpr DWORD kIntervalMs = 5000;
+    constexpr DWORD kPollEveryMs = 50;
+    MakeChannel("net", 1);
+    WriteFile(ini, "[DEBUG]\r\nloglevel=4\r\n");
+    ASSERT_TRUE(WaitForLevel("net", 4, kIntervalMs + 3000));
+    const DWORD applied = GetTickCount();
+    dll.SetLogLevel("net", 1);
+    DWORD again = 0;
+    while (again == 0 && GetTickCount() - applied < kIntervalMs + 3000) {
+        Sleep(kPollEveryMs);
+        if (ObservedLevel("net") == 4) again = GetTickCount();
+    }
+    ASSERT_NE(again, 0u) << "no pass came within 8 seconds";
+    EXPECT_GE(again - applied, kIntervalMs - 500);
+    EXPECT_LE(again - applied, kIntervalMs + 2000);
 }
 
 }  // namespace
