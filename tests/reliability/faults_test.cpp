@@ -94,23 +94,43 @@ TEST_F(Faults, DirectoryRemovedUnderAWritingThread) {
     dll.SetPrintOptions(Channel().c_str(), (logs + "\\net").c_str(), 0);
     dll.SetLogLevel(Channel().c_str(), 6);
     std::atomic<bool> stop{false};
+    // While `hold` is set the writer waits between two records, so that the
+    // channel can let go of its file and the directory go before the next.
+    std::atomic<bool> hold{false};
+    std::atomic<bool> holding{false};
     std::atomic<int> written{0};
     std::atomic<int> failed{0};
     std::thread writer([&] {
         for (int seq = 0; !stop; ++seq) {
+            while (hold && !stop) {
+                holding = true;
+                Sleep(1);
+            }
+            holding = false;
             failed += WriteRecords(seq, 1);
             written = seq + 1;
             Sleep(1);
         }
     });
+    // The writer is stopped and joined however the test ends.
+    struct Joined {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Joined() {
+            stop = true;
+            if (thread.joinable()) thread.join();
+        }
+    } joined{stop, writer};
     while (written < 20) Sleep(1);
-    // Let the channel go and remove the directory before the writer opens
-    // its file again; try until the removal wins.
+    // Let the channel go and remove the directory between two records.
     int attempts = 0;
-    while (DirectoryExists(logs) && attempts < 500) {
+    while (DirectoryExists(logs) && attempts < 50) {
         ++attempts;
+        hold = true;
+        while (!holding) Sleep(1);
         dll.SetPrintOptions(Channel().c_str(), (logs + "\\net").c_str(), 0);
         RemoveTree(logs);
+        hold = false;
     }
     ASSERT_FALSE(DirectoryExists(logs)) << attempts << " attempts";
     const int missing_from = written;
