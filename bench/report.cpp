@@ -66,10 +66,11 @@ void TableRow(const Workload& w) {
 }
 
 void PrintTable(const Figures& f) {
-    std::printf("Median of %d rounds, each running every row once in a shuffled order; x WriteFile is the\n"
-                "median of each round's ratio to one WriteFile of the row's line in that round (rows with no\n"
-                "line of their own: of the 7-conversion line), +- half its interquartile range. %s.\n"
-                "Threaded rows: wall time over all records of all threads, in rounds of their own.\n\n",
+    std::printf("Median of %d rounds, each running every row once in a shuffled order. x WriteFile: the\n"
+                "median of each round's ratio to one WriteFile of the row's line in the same round (rows\n"
+                "with no line of their own: of the 7-conversion line); +-: half its interquartile range.\n"
+                "%s. Threaded rows: wall time over all records of all\n"
+                "threads, in rounds of their own.\n\n",
                 f.rounds, f.line_bytes.c_str());
     TableHead();
     int phase = f.rows.empty() ? 0 : f.rows.front().phase;

@@ -143,9 +143,11 @@ merge_goals() {
             split($1, a, "|"); split($2, b, "|")
             if (NR == 1) { printf "| %-64s | %-10s | %-14s | %-14s |\n", "goal", "wanted", "x86", "x64"; next }
             if (NR == 2) { printf "|%s|%s|%s|%s|\n", dashes(66), dashes(12), dashes(16), dashes(16); next }
-            printf "| %-64s | %-10s | %-14s | %-14s |\n", trim(a[2]), trim(a[4]),
-                trim(a[3] " " a[5]), trim(b[3] " " b[5])
+            # A figure for reference has no goal: "ref" in place of one.
+            wanted = trim(a[4]); if (wanted == "") wanted = "ref"
+            printf "| %-64s | %-10s | %-14s | %-14s |\n", trim(a[2]), wanted, result(a), result(b)
         }
+        function result(row,   r) { r = trim(row[5]); return r == "ref" ? trim(row[3]) : trim(row[3]) " " r }
         function dashes(n,   s) { s = ""; while (n-- > 0) s = s "-"; return s }'
 }
 
