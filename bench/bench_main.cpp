@@ -55,10 +55,14 @@ constexpr int kRotationRecords = 100;
 constexpr int kMarkRecords = 2000;
 // The order of the rows in each round, the same in every run.
 constexpr unsigned kShuffleSeed = 20240305;
-// The rows whose threads contend for one lock: measured in rounds of
-// their own, after all the others (see Main).
-constexpr int kUncontended = 0;
-constexpr int kContended = 1;
+// Rows are measured in groups, each in rounds of its own, so that the rows
+// of a ratio run within a second or so of each other: what writes a file,
+// what stays in memory, the rotation, and last the rows whose threads
+// contend for one lock (see MeasureRounds).
+constexpr int kWritten = 0;
+constexpr int kInMemory = 1;
+constexpr int kRotation = 2;
+constexpr int kContended = 3;
 // A row measured against no other: its ratio would say nothing.
 constexpr const char* kNoBase = "";
 
@@ -135,13 +139,13 @@ public:
     // Adds a row measured against the base row named `base`: itself when
     // null (the row is a base), none when kNoBase.
     Workload& Row(std::string name, std::vector<RecordSink*> sinks, int records, const char* base,
-                  int threads = 1, int phase = kUncontended) {
+                  int threads = 1, int group = kWritten) {
         Workload w;
         w.name = std::move(name);
         w.sinks = std::move(sinks);
         w.threads = threads;
         w.records = records;
-        w.phase = phase;
+        w.group = group;
         w.mark_records = std::min(kMarkRecords, records);
         w.base = base == kNoBase ? kNoBaseRow : rows_.size();
         for (size_t i = 0; base != nullptr && i < rows_.size(); ++i) {
@@ -207,13 +211,14 @@ void Bench::AddRows() {
         .summary = true;
 
     Row("call alone: an empty stdcall function",
-        {Keep(std::make_unique<TaquilSink>(EmptyLog, "empty", Message::kSeven))}, kFilteredRecords, kWriteFile7);
+        {Keep(std::make_unique<TaquilSink>(EmptyLog, "empty", Message::kSeven))}, kFilteredRecords, kWriteFile7, 1,
+        kInMemory);
     for (size_t length : {5, 16, 64, 256}) {
         const std::string name = length == 5 ? "filt5" : std::string(length, static_cast<char>('a' + length % 26));
         dll_->SetLogLevel(name.c_str(), kInfo);
         Row(kFilteredPrefix + std::to_string(length),
             {Keep(std::make_unique<TaquilSink>(dll_->Log[kDebug], name, Message::kSeven))}, kFilteredRecords,
-            kWriteFile7)
+            kWriteFile7, 1, kInMemory)
             .summary = length >= 64;
     }
 
@@ -226,7 +231,7 @@ void Bench::AddRows() {
         for (bool msvcrt : {true, false}) {
             const std::string name = std::string(msvcrt ? "formatter msvcrt _vsnprintf, " : "formatter MinGW vsnprintf, ") + what;
             Row(name, {Keep(std::make_unique<FormatterSink>(msvcrt ? MsvcrtFormatter() : MingwFormatter(), message, floating))},
-                kFormattedRecords, kWriteFile7)
+                kFormattedRecords, kWriteFile7, 1, kInMemory)
                 .summary = input == 1;
         }
     }
@@ -242,7 +247,7 @@ void Bench::AddRows() {
 
     rotation = std::make_unique<RotationRows>(dll_path_, temp_);
     rotation_first = rows_.size();
-    for (RotationRows::Row& r : rotation->rows()) Row(r.name, {r.sink.get()}, kRotationRecords, kNoBase);
+    for (RotationRows::Row& r : rotation->rows()) Row(r.name, {r.sink.get()}, kRotationRecords, kNoBase, 1, kRotation);
 
     AddThreadRows();
 }
@@ -263,7 +268,7 @@ void Bench::AddGrowthRows() {
         Row(kGrowthWrittenPrefix + channels, {written}, kWrittenRecords, kWriteFile7);
         if (count > 1) {
             RecordSink* filtered = Keep(std::make_unique<TaquilSink>(lib.Log[kDebug], name16, Message::kSeven));
-            Row(kGrowthFilteredPrefix + channels, {filtered}, kFilteredRecords, kWriteFile7);
+            Row(kGrowthFilteredPrefix + channels, {filtered}, kFilteredRecords, kWriteFile7, 1, kInMemory);
         }
     }
 }
@@ -302,17 +307,17 @@ void Bench::AddThreadRows() {
 
 std::string Bench::LineBytes() const { return line_bytes_; }
 
-// Each round runs every row of the phase once, in an order of its own.
+// Each round runs every row of a group once, in an order of its own.
 void MeasureRounds(std::vector<Workload>& rows, int rounds) {
     std::mt19937 shuffle(kShuffleSeed);
     // Under Wine, threads contending for one lock leave later uncontended
     // work of the process slower for a while (filtered records took twice
     // as long after them), which would blur every row measured after them:
-    // their rows come last, in rounds of their own.
-    for (int phase : {kUncontended, kContended}) {
+    // their rows come last.
+    for (int group : {kWritten, kInMemory, kRotation, kContended}) {
         std::vector<size_t> order;
         for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].phase == phase) order.push_back(i);
+            if (rows[i].group == group) order.push_back(i);
         }
         for (int round = 0; round < rounds; ++round) {
             std::shuffle(order.begin(), order.end(), shuffle);

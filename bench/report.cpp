@@ -66,18 +66,19 @@ void TableRow(const Workload& w) {
 }
 
 void PrintTable(const Figures& f) {
-    std::printf("Median of %d rounds, each running every row once in a shuffled order. x WriteFile: the\n"
-                "median of each round's ratio to one WriteFile of the row's line in the same round (rows\n"
-                "with no line of their own: of the 7-conversion line); +-: half its interquartile range.\n"
-                "%s. Threaded rows: wall time over all records of all\n"
-                "threads, in rounds of their own.\n\n",
+    std::printf("Median of %d rounds of each group of rows (writing a file; in memory; rotation; threads on\n"
+                "one channel), each round running every row of its group once in a shuffled order.\n"
+                "x WriteFile: the median of each round's ratio to one WriteFile of the row's line (rows with\n"
+                "no line of their own: of the 7-conversion line); +-: half its interquartile range.\n"
+                "%s. Threaded rows: wall time over all records of all threads.\n\n",
                 f.rounds, f.line_bytes.c_str());
     TableHead();
-    int phase = f.rows.empty() ? 0 : f.rows.front().phase;
+    // The contended rows, measured last with their own base, stand apart.
+    bool apart = false;
     for (const Workload& w : f.rows) {
-        if (w.phase != phase) {
+        if (!apart && w.name == kThreadsWriteFile7) {
             std::printf("|%-*s|%11s|%13s|%7s|%10s|\n", kNameWidth + 2, "", "", "", "", "");
-            phase = w.phase;
+            apart = true;
         }
         TableRow(w);
     }

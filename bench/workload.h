@@ -18,7 +18,7 @@ struct Workload {
     std::vector<RecordSink*> sinks;  // thread t writes into sinks[t % size]
     int threads = 1;
     int records = 0;     // per measurement, over all threads
-    int phase = 0;       // rows are measured in rounds of their own phase
+    int group = 0;       // rows are measured in rounds of their own group
     size_t base = 0;     // the row its ratio is to (one WriteFile of its line), or kNoBaseRow
     int mark_records = 0;  // per measurement of the counting pass
     std::vector<double> ns_per_record;  // one a round
