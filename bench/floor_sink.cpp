@@ -8,37 +8,46 @@
 
 namespace TaquilBench {
 
-namespace {
-
-constexpr size_t kLineBufferSize = 4096;
-
-}  // namespace
-
-FloorSink::FloorSink(const std::string& path) {
-    file_ = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
-    SetFilePointer(file_, 0, nullptr, FILE_END);
+HANDLE OpenForAppend(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+    SetFilePointer(file, 0, nullptr, FILE_END);
+    return file;
 }
 
-FloorSink::~FloorSink() { CloseHandle(file_); }
+FloorSink::FloorSink(const std::string& path, Message message) : file_(OpenForAppend(path)), message_(message) {}
 
-void FloorSink::Write(int i) { Format(kMessageFormat, i, kPeer, kMicros); }
+FloorSink::~FloorSink() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+}
+
+void FloorSink::Write(int i) {
+    FormatRecord(*this, message_, i);
+    DWORD written = 0;
+    WriteFile(file_, line_, static_cast<DWORD>(used_), &written, nullptr);
+}
+
+std::string FloorSink::Line(Message message, int i) {
+    FloorSink builder;
+    FormatRecord(builder, message, i);
+    return std::string(builder.line_, static_cast<size_t>(builder.used_));
+}
+
+FloorSink::FloorSink() : file_(INVALID_HANDLE_VALUE), message_(Message::kSeven) {}
 
 void FloorSink::Format(const char* format, ...) {
     SYSTEMTIME t;
     GetLocalTime(&t);
-    char line[kLineBufferSize];
-    int used = std::snprintf(line, sizeof line, "[%04d-%02d-%02dT%02d:%02d:%02d:%03d %s %s %s:%d] tid:%d, ",
-                             t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
-                             "info ", kChannelName, kSourceBaseName, kSourceLine,
-                             static_cast<int>(GetCurrentThreadId()));
+    const int header = std::snprintf(line_, sizeof line_, "[%04d-%02d-%02dT%02d:%02d:%02d:%03d %s %s %s:%d] tid:%d, ",
+                                     t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
+                                     "info ", kChannelName, kSourceBaseName, kSourceLine,
+                                     static_cast<int>(GetCurrentThreadId()));
     va_list args;
     va_start(args, format);
-    int message = std::vsnprintf(line + used, sizeof line - used, format, args);
+    const int message = std::vsnprintf(line_ + header, sizeof line_ - header, format, args);
     va_end(args);
-    DWORD written = 0;
-    WriteFile(file_, line, static_cast<DWORD>(used + message), &written, nullptr);
+    used_ = header + message;
 }
 
 }  // namespace TaquilBench

@@ -22,7 +22,7 @@ void FormatterSink::Write(int i) {
     if (floating_) {
         Format(kFloatMessageFormat, i * 0.125, i * 1024.5, i / 7.0);
     } else {
-        Format(kMessageFormat, i, kPeer, kMicros);
+        FormatRecord(*this, message_, i);
     }
 }
 

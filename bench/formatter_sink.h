@@ -1,8 +1,8 @@
 // A record's message formatted alone, into a line buffer after the room a
 // header takes, by one of the two formatters a message could go through:
-// msvcrt's _vsnprintf, which Taquil.dll uses, or MinGW's own C99 formatter,
-// which the toolchain links in for vsnprintf and which the DLL used before.
-// Nothing is written: the rows show what the formatter alone costs.
+// msvcrt's _vsnprintf, which Taquil.dll's messages fall back to, or MinGW's
+// own C99 formatter, which the toolchain links in for vsnprintf. Nothing is
+// written: the rows show what the formatter alone costs.
 #pragma once
 
 #include <cstdarg>
@@ -23,14 +23,18 @@ constexpr const char* kFloatMessageFormat = "took %.3f ms, %e bytes/s, load %g\n
 
 class FormatterSink : public RecordSink {
 public:
-    FormatterSink(BoundedFormatter formatter, bool floating) : formatter_(formatter), floating_(floating) {}
+    // The record's message, or with `floating` the floating-point one.
+    FormatterSink(BoundedFormatter formatter, Message message, bool floating)
+        : formatter_(formatter), message_(message), floating_(floating) {}
 
     void Write(int i) override;
 
-private:
+    // For FormatRecord.
     void Format(const char* format, ...);
 
+private:
     BoundedFormatter formatter_;
+    Message message_;
     bool floating_;
 };
 

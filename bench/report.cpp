@@ -4,17 +4,28 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <utility>
+
+#include "row_names.h"
 
 namespace TaquilBench {
 
 namespace {
+
+constexpr int kNameWidth = 44;
+constexpr int kGoalWidth = 64;
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Half the distance between the first and third quartiles.
+double Spread(std::vector<double> values) {
+    if (values.size() < 2) return 0;
+    std::sort(values.begin(), values.end());
+    return (values[values.size() * 3 / 4] - values[values.size() / 4]) / 2;
 }
 
 const Workload* Find(const std::vector<Workload>& rows, const std::string& name) {
@@ -24,178 +35,278 @@ const Workload* Find(const std::vector<Workload>& rows, const std::string& name)
     return nullptr;
 }
 
-// The median over the rounds of a's cost over b's, both of the same round.
-double RatioPerRound(const Workload& a, const Workload& b) {
+std::vector<double> PerRound(const Workload& a, const Workload& b) {
     std::vector<double> ratios;
     for (size_t r = 0; r < a.ns_per_record.size() && r < b.ns_per_record.size(); ++r) {
         ratios.push_back(a.ns_per_record[r] / b.ns_per_record[r]);
     }
-    return Median(ratios);
+    return ratios;
 }
 
-// A goal on the ratio of two rows' costs: "at most" or "at least" `limit`.
-void Goal(const std::vector<Workload>& rows, const char* goal, const char* what, const std::string& a,
-          const std::string& b, bool at_most, double limit) {
-    const Workload* wa = Find(rows, a);
-    const Workload* wb = Find(rows, b);
-    if (wa == nullptr || wb == nullptr) {
-        std::printf("%-3s %-58s  not measured\n", goal, what);
-        return;
-    }
-    const double ratio = RatioPerRound(*wa, *wb);
-    const bool met = at_most ? ratio <= limit : ratio >= limit;
-    std::printf("%-3s %-58s %6.2f  %s %.2f  %s\n", goal, what, ratio, at_most ? "<=" : ">=", limit,
-                met ? "met" : "NOT MET");
+std::string Dashes(int width) { return std::string(static_cast<size_t>(width), '-'); }
+
+void TableHead() {
+    std::printf("| %-*s | %9s | %11s | %5s | %8s |\n", kNameWidth, "configuration", "ns/record", "x WriteFile", "+-",
+                "syscalls");
+    std::printf("|%s|%s|%s|%s|%s|\n", Dashes(kNameWidth + 2).c_str(), Dashes(11).c_str(), Dashes(13).c_str(),
+                Dashes(7).c_str(), Dashes(10).c_str());
 }
 
-// The ratio of two rows' costs, for reference: no goal.
-void Ratio(const std::vector<Workload>& rows, const char* what, const std::string& a, const std::string& b) {
-    const Workload* wa = Find(rows, a);
-    const Workload* wb = Find(rows, b);
-    if (wa == nullptr || wb == nullptr) {
-        std::printf("%-3s %-58s  not measured\n", "ref", what);
-        return;
+void TableRow(const Workload& w) {
+    char syscalls[16] = "-";
+    if (w.syscalls >= 0) std::snprintf(syscalls, sizeof syscalls, "%.2f", w.syscalls);
+    char ratio[16] = "-";
+    char spread[16] = "-";
+    if (!w.base_ratio.empty()) {
+        std::snprintf(ratio, sizeof ratio, "%.3f", Median(w.base_ratio));
+        std::snprintf(spread, sizeof spread, "%.3f", Spread(w.base_ratio));
     }
-    std::printf("%-3s %-58s %6.2f\n", "ref", what, RatioPerRound(*wa, *wb));
+    std::printf("| %-*s | %9.0f | %11s | %5s | %8s |\n", kNameWidth, w.name.c_str(), Median(w.ns_per_record), ratio,
+                spread, syscalls);
 }
 
-// A goal on the ratio of two rotating rows' rotations: each row's cost
-// beyond that of a record written without rotations, which leaves the
-// rotations alone whatever their number per record.
-void RotationGoal(const std::vector<Workload>& rows, const char* goal, const char* what, const std::string& a,
-                  const std::string& b, const std::string& plain, double limit) {
-    const Workload* wa = Find(rows, a);
-    const Workload* wb = Find(rows, b);
-    const Workload* wp = Find(rows, plain);
-    if (wa == nullptr || wb == nullptr || wp == nullptr) {
-        std::printf("%-3s %-58s  not measured\n", goal, what);
-        return;
-    }
-    std::vector<double> ratios;
-    for (size_t r = 0; r < wa->ns_per_record.size() && r < wb->ns_per_record.size() && r < wp->ns_per_record.size();
-         ++r) {
-        ratios.push_back((wa->ns_per_record[r] - wp->ns_per_record[r]) / (wb->ns_per_record[r] - wp->ns_per_record[r]));
-    }
-    const double ratio = Median(ratios);
-    std::printf("%-3s %-58s %6.2f  <= %.2f  %s\n", goal, what, ratio, limit, ratio <= limit ? "met" : "NOT MET");
-}
-
-void SyscallGoal(const std::vector<Workload>& rows, const char* goal, const char* what, const std::string& name,
-                 double wanted) {
-    const Workload* w = Find(rows, name);
-    if (w == nullptr || w->syscalls < 0) {
-        std::printf("%-3s %-58s  not counted (run scripts/bench.sh)\n", goal, what);
-        return;
-    }
-    // Counts are whole calls over a whole number of records; a stray call
-    // of Wine's own in the window shows as a few hundredths.
-    const bool met = w->syscalls < wanted + 0.05 && w->syscalls > wanted - 0.05;
-    std::printf("%-3s %-58s %6.2f  == %.2f  %s\n", goal, what, w->syscalls, wanted, met ? "met" : "NOT MET");
-}
-
-}  // namespace
-
-void ReadSyscallCounts(const char* path, int records_per_mark, std::vector<Workload>& rows) {
-    FILE* in = std::fopen(path, "r");
-    if (in == nullptr) {
-        std::fprintf(stderr, "cannot read %s\n", path);
-        return;
-    }
-    std::map<size_t, long> totals;
-    std::map<size_t, std::string> names;
-    char line[4096];
-    while (std::fgets(line, sizeof line, in) != nullptr) {
-        unsigned index = 0;
-        long total = 0;
-        int consumed = 0;
-        if (std::sscanf(line, "%u %ld %n", &index, &total, &consumed) < 2) continue;
-        std::string rest = line + consumed;
-        while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.pop_back();
-        totals[index] = total;
-        names[index] = rest;
-    }
-    std::fclose(in);
-    const long markers = totals.count(0) != 0 ? totals[0] : 0;
-    for (size_t index = 0; index < rows.size(); ++index) {
-        auto found = totals.find(index + 1);
-        if (found == totals.end()) continue;
-        rows[index].syscalls = static_cast<double>(std::max(0L, found->second - markers)) / records_per_mark;
-        rows[index].syscall_names = names[index + 1];
-    }
-}
-
-void PrintTable(const std::vector<Workload>& rows, int rounds, double line_bytes) {
-    std::printf("Median of %d rounds; x floor is the median of each round's ratio to that round's floor.\n",
-                rounds);
-    std::printf("Lines of %.0f bytes. Threaded rows: wall time over all records of all threads.\n\n", line_bytes);
-    std::printf("| %-36s | %9s | %7s | %8s |\n", "configuration", "ns/record", "x floor", "syscalls");
-    std::printf("|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(9, '-').c_str(), std::string(10, '-').c_str());
-    for (const Workload& w : rows) {
-        char syscalls[16] = "-";
-        if (w.syscalls >= 0) std::snprintf(syscalls, sizeof syscalls, "%.2f", w.syscalls);
-        std::printf("| %-36s | %9.0f | %7.3f | %8s |\n", w.name.c_str(), Median(w.ns_per_record),
-                    Median(w.floor_ratio), syscalls);
+void PrintTable(const Figures& f) {
+    std::printf("Median of %d rounds of each group of rows (writing a file; in memory; rotation; threads on\n"
+                "one channel), each round running every row of its group once in a shuffled order.\n"
+                "x WriteFile: the median of each round's ratio to one WriteFile of the row's line (rows with\n"
+                "no line of their own: of the 7-conversion line); +-: half its interquartile range.\n"
+                "%s. Threaded rows: wall time over all records of all threads.\n\n",
+                f.rounds, f.line_bytes.c_str());
+    TableHead();
+    // The contended rows, measured last with their own base, stand apart.
+    bool apart = false;
+    for (const Workload& w : f.rows) {
+        if (!apart && w.name == kThreadsWriteFile7) {
+            std::printf("|%-*s|%11s|%13s|%7s|%10s|\n", kNameWidth + 2, "", "", "", "", "");
+            apart = true;
+        }
+        TableRow(w);
     }
     std::printf("\n");
 }
 
 void PrintSyscallNames(const std::vector<Workload>& rows) {
-    std::printf("System calls between the markers, by name (markers' own calls included):\n");
+    std::printf("System calls of each row's counting pass, by name (markers' own calls included):\n");
     for (const Workload& w : rows) {
-        if (w.syscalls >= 0) std::printf("  %-36s %s\n", w.name.c_str(), w.syscall_names.c_str());
+        if (w.syscalls >= 0) std::printf("  %-*s %s\n", kNameWidth, w.name.c_str(), w.syscall_names.c_str());
     }
     std::printf("\n");
 }
 
-void PrintGoals(const std::vector<Workload>& rows) {
-    const std::string floor = "floor: snprintf + WriteFile";
-    const std::string written = "Taquil written, no size limit";
-    std::printf("Goals, as ratios of the same rounds:\n");
-    SyscallGoal(rows, "1", "system calls a written record", written, 1);
-    SyscallGoal(rows, "1", "system calls a written record, 1 GiB limit", "Taquil written, 1 GiB limit", 1);
-    SyscallGoal(rows, "1", "system calls a filtered record", "Taquil filtered, name of 64", 0);
-    SyscallGoal(rows, "1", "system calls a filtered record, name of 256", "Taquil filtered, name of 256", 0);
-    Goal(rows, "2", "written record / floor", written, floor, true, 0.8);
-    Goal(rows, "2", "spdlog mt / written record", "spdlog mt, flush per record", written, false, 3.0);
-    Goal(rows, "2", "spdlog st / written record", "spdlog st, flush per record", written, false, 3.0);
-    for (const auto& [length, limit] : {std::pair<int, double>{64, 15}, {256, 25}}) {
-        const std::string length_text = std::to_string(length);
-        const Workload* filtered = Find(rows, "Taquil filtered, name of " + length_text);
-        if (filtered == nullptr) continue;
-        const double ns = Median(filtered->ns_per_record);
-        std::printf("%-3s %-58s %6.1f  <= %.0f ns  %s\n", "3", ("filtered record, name of " + length_text + ", ns").c_str(),
-                    ns, limit, ns <= limit ? "met" : "NOT MET");
+void PrintRotation(const Figures& f) {
+    std::printf("Rotation: records of 1100 bytes and a 1 KiB limit, so that every record rotates. Each figure\n"
+                "is the rotating record's less that of the same record without a limit: the time (median of\n"
+                "the rounds), Taquil.dll's calls into KERNEL32 (counted through its imports), and the Linux\n"
+                "system calls and directories read to their end under Wine (from the counting pass).\n\n");
+    if (!f.rotation_counted) std::printf("Not every counted import was found: the KERNEL32 counts are partial.\n\n");
+    std::printf("| %-34s | %11s | %8s | %12s | %8s | %9s | %s\n", "folder", "us/rotation", "searches",
+                "file ops", "syscalls", "dir scans", "KERNEL32 calls by name");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s\n", Dashes(36).c_str(), Dashes(13).c_str(), Dashes(10).c_str(),
+                Dashes(14).c_str(), Dashes(10).c_str(), Dashes(11).c_str(), Dashes(24).c_str());
+    for (const RotationFigure& r : f.rotations) {
+        const Workload& rotating = f.rows[r.row];
+        const Workload& plain = f.rows[r.plain_row];
+        std::vector<double> extra;
+        for (size_t i = 0; i < rotating.ns_per_record.size() && i < plain.ns_per_record.size(); ++i) {
+            extra.push_back((rotating.ns_per_record[i] - plain.ns_per_record[i]) / 1000);
+        }
+        char syscalls[16] = "-";
+        char scans[16] = "-";
+        if (rotating.syscalls >= 0 && plain.syscalls >= 0) {
+            std::snprintf(syscalls, sizeof syscalls, "%.2f", rotating.syscalls - plain.syscalls);
+            std::snprintf(scans, sizeof scans, "%.2f", rotating.scans - plain.scans);
+        }
+        std::printf("| %-34s | %11.1f | %8.2f | %12.2f | %8s | %9s | %s\n", rotating.name.c_str(), Median(extra),
+                    r.calls.searches, r.calls.file_operations, syscalls, scans, r.calls.by_name.c_str());
     }
-    Ratio(rows, "message formatted by msvcrt / by MinGW's vsnprintf", "formatter msvcrt _vsnprintf, message",
-          "formatter MinGW vsnprintf, message");
-    Ratio(rows, "floats formatted by msvcrt / by MinGW's vsnprintf", "formatter msvcrt _vsnprintf, floats",
-          "formatter MinGW vsnprintf, floats");
-    Goal(rows, "4", "4 threads on 4 channels: throughput / one thread's", written,
-         "Taquil 4 threads, 4 channels", false, 3.0);
-    Goal(rows, "ref", "the floor's own: 4 threads on 4 files / one thread", floor, "floor 4 threads, 4 files", false,
-         3.0);
-    Goal(rows, "4", "4 threads on 1 channel: spdlog mt's cost / Taquil's", "spdlog mt 4 threads, 1 logger",
-         "Taquil 4 threads, 1 channel", false, 1.0);
-    Goal(rows, "4", "2 threads on 1 channel: throughput / one thread's", "Taquil 1 thread, 1 channel",
-         "Taquil 2 threads, 1 channel", false, 0.8);
-    for (const char* threads : {"4", "8", "16"}) {
-        Goal(rows, "ref", (std::string(threads) + " threads on 1 channel: throughput / one thread's").c_str(),
-             "Taquil 1 thread, 1 channel", std::string("Taquil ") + threads + " threads, 1 channel", false, 0.8);
-    }
-    Goal(rows, "5", "20 KiB limit with its rotations / no size limit", "Taquil written, 20 KiB (rotating)", written,
-         true, 1.3);
-    Goal(rows, "6", "written, 100 channels / 1 channel", "Taquil written, 100 channels",
-         "Taquil written, 1 channel", true, 1.1);
-    Goal(rows, "6", "written, 10000 channels / 1 channel", "Taquil written, 10000 channels",
-         "Taquil written, 1 channel", true, 1.1);
-    Goal(rows, "6", "filtered, 10000 channels / 100 channels", "Taquil filtered, 10000 channels",
-         "Taquil filtered, 100 channels", true, 1.1);
-    Goal(rows, "6", "rotating, 1000 other files / none", "Taquil rotating, 1000 other files",
-         "Taquil rotating, folder of its own", true, 1.1);
-    RotationGoal(rows, "6", "a rotation, 10000 other files / none", "Taquil rotating, 10000 other files",
-                 "Taquil rotating, folder of its own", written, 6.0);
     std::printf("\n");
+}
+
+void PrintMemory(const MemoryFigures& m) {
+    std::printf("Memory: a copy of Taquil.dll of its own given %d channels with %d-character paths (a path\n"
+                "and a threshold each, no record), then one record in %d of them; bytes per channel from\n"
+                "the process's committed private pages (a VirtualQuery walk) and its heaps' blocks in use\n"
+                "(HeapWalk), before and after.\n\n",
+                m.channels, m.path_characters, m.written_channels);
+    std::printf("| %-34s | %15s | %14s |\n", "", "committed bytes", "heap bytes");
+    std::printf("|%s|%s|%s|\n", Dashes(36).c_str(), Dashes(17).c_str(), Dashes(16).c_str());
+    std::printf("| %-34s | %15.0f | %14.0f |\n", "a channel", m.committed_per_channel, m.heap_per_channel);
+    std::printf("| %-34s | %15.0f | %14.0f |\n", "its first record, in addition", m.committed_per_first_record,
+                m.heap_per_first_record);
+    std::printf("\n");
+}
+
+// The goals' rows: what was measured, what is wanted, and whether it is met.
+class GoalTable {
+public:
+    GoalTable() {
+        std::printf("| %-*s | %8s | %10s | %-7s |\n", kGoalWidth, "goal", "measured", "wanted", "");
+        std::printf("|%s|%s|%s|%s|\n", Dashes(kGoalWidth + 2).c_str(), Dashes(10).c_str(), Dashes(12).c_str(),
+                    Dashes(9).c_str());
+    }
+
+    // `wanted` is "<=", ">=" or "==" (within a twentieth, for counts of
+    // whole calls over whole records) against `limit`.
+    void Goal(const std::string& what, bool measured, double value, const char* wanted, double limit,
+              const char* format = "%.2f") {
+        char value_text[32] = "-";
+        char wanted_text[32];
+        char limit_text[24];
+        std::snprintf(limit_text, sizeof limit_text, format, limit);
+        std::snprintf(wanted_text, sizeof wanted_text, "%s %s", wanted, limit_text);
+        const char* result = "not measured";
+        if (measured) {
+            std::snprintf(value_text, sizeof value_text, format, value);
+            const std::string op(wanted);
+            const bool met = op == "<=" ? value <= limit : op == ">=" ? value >= limit : value > limit - 0.05 && value < limit + 0.05;
+            result = met ? "met" : "NOT MET";
+        }
+        std::printf("| %-*s | %8s | %10s | %-7s |\n", kGoalWidth, what.c_str(), value_text, wanted_text, result);
+    }
+
+    // A figure for reference, with no goal.
+    void Reference(const std::string& what, bool measured, double value, const char* format = "%.2f") {
+        char value_text[32] = "-";
+        if (measured) std::snprintf(value_text, sizeof value_text, format, value);
+        std::printf("| %-*s | %8s | %10s | %-7s |\n", kGoalWidth, what.c_str(), value_text, "", "ref");
+    }
+};
+
+void PrintGoals(const Figures& f) {
+    const std::vector<Workload>& rows = f.rows;
+    auto ratio = [&rows](const std::string& a, const std::string& b, double& out) {
+        const Workload* wa = Find(rows, a);
+        const Workload* wb = Find(rows, b);
+        if (wa == nullptr || wb == nullptr) return false;
+        out = Median(PerRound(*wa, *wb));
+        return true;
+    };
+    auto syscalls = [&rows](const std::string& name, double& out) {
+        const Workload* w = Find(rows, name);
+        if (w == nullptr || w->syscalls < 0) return false;
+        out = w->syscalls;
+        return true;
+    };
+    double value = 0;
+    bool measured = false;
+
+    std::printf("Goals, each from the rounds above (ratios of the same round) or the counts:\n\n");
+    GoalTable table;
+    measured = ratio(kWritten7, kWriteFile7, value);
+    table.Goal("written record, 7 conversions / one WriteFile of its bytes", measured, value, "<=", 1.5);
+    for (int threads : {2, 4, 8, 16}) {
+        const std::string row = kThreadsPrefix + std::to_string(threads) + kThreadsSuffix;
+        measured = ratio(kOneThread, row, value);
+        table.Goal(std::to_string(threads) + " threads on 1 channel: throughput / one thread's", measured, value,
+                   ">=", 0.8);
+    }
+    for (int threads : {1, 2, 4, 8, 16}) {
+        const std::string row =
+            threads == 1 ? std::string(kOneThread) : kThreadsPrefix + std::to_string(threads) + kThreadsSuffix;
+        measured = syscalls(row, value);
+        table.Reference(std::to_string(threads) + (threads == 1 ? " thread" : " threads") +
+                            " on 1 channel: system calls a record",
+                        measured, value);
+    }
+    const MemoryFigures& m = f.memory;
+    table.Goal("bytes a channel, " + std::to_string(m.channels) + " channels with " +
+                   std::to_string(m.path_characters) + "-character paths",
+               m.channels > 0, m.committed_per_channel, "<=", 600, "%.0f");
+    table.Reference("heap bytes in use a channel, the same channels", m.channels > 0, m.heap_per_channel, "%.0f");
+    double searches = 0;
+    double operations = 0;
+    for (const RotationFigure& r : f.rotations) {
+        searches = std::max(searches, r.calls.searches);
+        operations = std::max(operations, r.calls.file_operations);
+    }
+    const bool rotated = !f.rotations.empty() && f.rotation_counted;
+    table.Goal("a rotation: directory searches (most of the three folders)", rotated, searches, "==", 1);
+    table.Goal("a rotation: file operations (most of the three folders)", rotated, operations, "<=", 4);
+    const Workload* filtered = Find(rows, std::string(kFilteredPrefix) + "64");
+    table.Goal("filtered record, name of 64, ns", filtered != nullptr,
+               filtered != nullptr ? Median(filtered->ns_per_record) : 0, "<=", 15, "%.1f");
+    measured = syscalls(kWritten7, value);
+    table.Goal("system calls a written record", measured, value, "==", 1);
+    measured = syscalls(std::string(kFilteredPrefix) + "64", value);
+    table.Goal("system calls a filtered record", measured, value, "==", 0);
+
+    measured = ratio(kWritten3, kWriteFile3, value);
+    table.Reference("written record, 3 conversions / one WriteFile of its bytes", measured, value);
+    measured = ratio(kFloor7, kWriteFile7, value);
+    table.Reference("floor, 7 conversions / one WriteFile of its bytes", measured, value);
+    measured = ratio(kWritten7, kFloor7, value);
+    table.Reference("written record, 7 conversions / floor", measured, value);
+    measured = ratio(kMsvcrt7, kMingw7, value);
+    table.Reference("7 conversions formatted by msvcrt / by MinGW's vsnprintf", measured, value);
+    measured = ratio(kSpdlogMt, kWritten7, value);
+    table.Reference("spdlog mt / written record, 7 conversions", measured, value);
+    measured = ratio(kSpdlogFourThreads, std::string(kThreadsPrefix) + "4" + kThreadsSuffix, value);
+    table.Reference("4 threads on 1 channel: spdlog mt's cost / Taquil's", measured, value);
+    measured = ratio(kWritten7, kFourChannels, value);
+    table.Reference("4 threads on 4 channels: throughput / one thread's", measured, value);
+    measured = ratio(kWritten7, kFloorFourFiles, value);
+    table.Reference("the floor's own: 4 threads on 4 files / one thread", measured, value);
+    measured = ratio(std::string(kGrowthWrittenPrefix) + "10000 channels", std::string(kGrowthWrittenPrefix) + "1 channel",
+                     value);
+    table.Reference("written, 10000 channels / 1 channel", measured, value);
+    std::printf("\n");
+}
+
+void PrintSummary(const std::vector<Workload>& rows) {
+    std::printf("Summary:\n\n");
+    TableHead();
+    for (const Workload& w : rows) {
+        if (w.summary) TableRow(w);
+    }
+    std::printf("\n");
+}
+
+}  // namespace
+
+void ReadSyscallCounts(const char* path, std::vector<Workload>& rows) {
+    FILE* in = std::fopen(path, "r");
+    if (in == nullptr) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return;
+    }
+    struct Count {
+        long calls;
+        long scans;
+        std::string names;
+    };
+    std::map<size_t, Count> counts;
+    char line[4096];
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        unsigned index = 0;
+        long total = 0;
+        long scans = 0;
+        int consumed = 0;
+        if (std::sscanf(line, "%u %ld %ld %n", &index, &total, &scans, &consumed) < 3) continue;
+        std::string rest = line + consumed;
+        while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.pop_back();
+        counts[index] = {total, scans, rest};
+    }
+    std::fclose(in);
+    const Count markers = counts.count(0) != 0 ? counts[0] : Count{0, 0, ""};
+    for (size_t index = 0; index < rows.size(); ++index) {
+        auto found = counts.find(index + 1);
+        if (found == counts.end()) continue;
+        Workload& w = rows[index];
+        w.syscalls = static_cast<double>(std::max(0L, found->second.calls - markers.calls)) / w.mark_records;
+        w.scans = static_cast<double>(std::max(0L, found->second.scans - markers.scans)) / w.mark_records;
+        w.syscall_names = found->second.names;
+    }
+}
+
+void PrintReport(const Figures& figures) {
+    PrintTable(figures);
+    bool counted = false;
+    for (const Workload& w : figures.rows) counted = counted || w.syscalls >= 0;
+    if (counted) PrintSyscallNames(figures.rows);
+    PrintRotation(figures);
+    PrintMemory(figures.memory);
+    PrintGoals(figures);
+    PrintSummary(figures.rows);
 }
 
 }  // namespace TaquilBench

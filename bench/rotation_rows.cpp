@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "stopwatch.h"
 #include "support/test_files.h"
 #include "taquil_sink.h"
 
@@ -20,7 +19,7 @@ namespace TaquilBench {
 
 namespace {
 
-// The calls counted, in the order of the table's columns. Only the thread
+// The calls counted, in the order of kCountedNames. Only the thread
 // that writes the records counts, not the DLL's watcher thread.
 enum Counted {
     kFindFirstFileW,
@@ -128,132 +127,98 @@ int CountImports(HMODULE module) {
 constexpr int kLimitKb = 1;
 // Longer than the limit: every record after a channel's first rotates.
 constexpr size_t kMessageBytes = 1100;
-constexpr int kRecordsPerRound = 100;
 
-void Log(LogFn log, const char* channel, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    log(channel, "rotation_rows.cpp", 1, format, args);
-    va_end(args);
-}
+// Writes one long record through `log` into one channel.
+class LongRecordSink : public RecordSink {
+public:
+    LongRecordSink(LogFn log, std::string channel) : log_(log), channel_(std::move(channel)), text_(kMessageBytes, 'r') {}
 
-double SecondsFor(LogFn log, const std::string& channel, const std::string& message, int records) {
-    const Stopwatch watch;
-    for (int i = 0; i < records; ++i) Log(log, channel.c_str(), "%s", message.c_str());
-    return watch.Seconds();
-}
+    void Write(int) override { Call("%s", text_.c_str()); }
+
+private:
+    void Call(const char* format, ...) {
+        va_list args;
+        va_start(args, format);
+        log_(channel_.c_str(), "rotation_rows.cpp", 1, format, args);
+        va_end(args);
+    }
+
+    LogFn log_;
+    std::string channel_;
+    std::string text_;
+};
 
 struct CallCounts {
     long calls[kCountedCalls] = {};
 };
 
-CallCounts CountCalls(LogFn log, const std::string& channel, const std::string& message, int records) {
+CallCounts CountWhileWriting(RecordSink& sink, int records) {
     std::fill(std::begin(g_calls), std::end(g_calls), 0L);
     g_counting_thread = GetCurrentThreadId();
-    SecondsFor(log, channel, message, records);
+    for (int i = 0; i < records; ++i) sink.Write(i);
     g_counting_thread = 0;
     CallCounts counts;
     std::copy(std::begin(g_calls), std::end(g_calls), counts.calls);
     return counts;
 }
 
-struct FolderRow {
-    const char* name;
-    int other_files;
-    double rotation_us = 0;
-    double calls[kCountedCalls] = {};  // a rotation's, beyond those of the same record without a limit
-};
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Calls of the search itself, and of the rest: what the goal calls file
-// operations (path conversions touch no file system).
-double SearchCalls(const FolderRow& row) {
-    return row.calls[kFindFirstFileW] + row.calls[kFindNextFileW] + row.calls[kFindClose];
-}
-
-double FileOperations(const FolderRow& row) {
-    double sum = 0;
-    for (int call = 0; call < kCountedCalls; ++call) {
-        if (call == kFindFirstFileW || call == kFindNextFileW || call == kFindClose || call == kGetFullPathNameW) continue;
-        sum += row.calls[call];
-    }
-    return sum;
-}
-
-void MeasureFolder(TaquilDll& lib, const std::string& temp, int rounds, FolderRow& row) {
-    const std::string folder = TaquilTest::MakeFolder(temp, std::string("rotation-") + std::to_string(row.other_files));
-    FillWithOtherFiles(folder, row.other_files);
-    const std::string message(kMessageBytes, 'r');
-    const std::string rotating = "rot" + std::to_string(row.other_files);
-    const std::string plain = "plain" + std::to_string(row.other_files);
-    lib.SetPrintOptions(rotating.c_str(), (folder + "net").c_str(), kLimitKb);
-    lib.SetLogLevel(rotating.c_str(), 4);
-    lib.SetPrintOptions(plain.c_str(), (folder + "plain").c_str(), kNoSizeLimitKb);
-    lib.SetLogLevel(plain.c_str(), 4);
-    // Five backups beside the current file from here on.
-    SecondsFor(lib.LogInfo, rotating, message, 10);
-    SecondsFor(lib.LogInfo, plain, message, 10);
-
-    const CallCounts with = CountCalls(lib.LogInfo, rotating, message, kRecordsPerRound);
-    const CallCounts without = CountCalls(lib.LogInfo, plain, message, kRecordsPerRound);
-    for (int call = 0; call < kCountedCalls; ++call) {
-        row.calls[call] = static_cast<double>(with.calls[call] - without.calls[call]) / kRecordsPerRound;
-    }
-    std::vector<double> costs;
-    for (int round = 0; round < rounds; ++round) {
-        const double rotating_s = SecondsFor(lib.LogInfo, rotating, message, kRecordsPerRound);
-        const double plain_s = SecondsFor(lib.LogInfo, plain, message, kRecordsPerRound);
-        costs.push_back((rotating_s - plain_s) * 1e6 / kRecordsPerRound);
-    }
-    row.rotation_us = Median(costs);
-}
-
-std::string CallList(const FolderRow& row) {
-    std::string text;
-    for (int call = 0; call < kCountedCalls; ++call) {
-        if (row.calls[call] < 0.005 && row.calls[call] > -0.005) continue;
-        char part[64];
-        std::snprintf(part, sizeof part, "%s%s %.2g", text.empty() ? "" : ", ", kCountedNames[call], row.calls[call]);
-        text += part;
-    }
-    return text;
-}
+bool IsSearch(int call) { return call == kFindFirstFileW || call == kFindNextFileW || call == kFindClose; }
 
 }  // namespace
 
-void PrintRotationRows(const std::string& dll_path, const std::string& temp, int rounds) {
+RotationRows::RotationRows(const std::string& dll_path, const std::string& temp) {
     const std::string copy = temp + "TaquilRotation.dll";
     if (!CopyFileTo(dll_path, copy)) throw std::runtime_error("cannot copy Taquil.dll to " + copy);
-    FolderRow rows[] = {{"folder of its own", 0}, {"1000 other files", 1000}, {"10000 other files", 10000}};
-    {
-        TaquilDll lib(copy);
-        if (CountImports(GetModuleHandleA(copy.c_str())) != kCountedCalls) {
-            std::printf("\nRotation: not every counted import found; the call counts are partial\n");
-        }
-        for (FolderRow& row : rows) MeasureFolder(lib, temp, rounds, row);
+    dll_ = LoadTaquil(copy);
+    counting_ = CountImports(dll_->module()) == kCountedCalls;
+    const std::string plain = TaquilTest::MakeFolder(temp, "rotation-plain");
+    dll_->SetPrintOptions("rotplain", (plain + "plain").c_str(), kNoSizeLimitKb);
+    dll_->SetLogLevel("rotplain", kInfo);
+    auto plain_sink = std::make_unique<LongRecordSink>(dll_->Log[kInfo], "rotplain");
+    // Every row's file is open before its calls are counted.
+    for (int i = 0; i < 10; ++i) plain_sink->Write(i);
+    rows_.push_back({"Taquil 1100 bytes, no size limit", std::move(plain_sink)});
+    for (int other_files : {0, 1000, 10000}) {
+        const std::string count = std::to_string(other_files);
+        const std::string folder = TaquilTest::MakeFolder(temp, "rotation-" + count);
+        FillWithOtherFiles(folder, other_files);
+        const std::string channel = "rot" + count;
+        dll_->SetPrintOptions(channel.c_str(), (folder + "net").c_str(), kLimitKb);
+        dll_->SetLogLevel(channel.c_str(), kInfo);
+        auto sink = std::make_unique<LongRecordSink>(dll_->Log[kInfo], channel);
+        // Five backups beside the current file from here on.
+        for (int i = 0; i < 10; ++i) sink->Write(i);
+        rows_.push_back({"Taquil rotating, " + (other_files == 0 ? std::string("folder of its own") : count + " other files"),
+                         std::move(sink)});
     }
+    calls_.resize(rows_.size());
+}
 
-    std::printf("\nRotation alone: a 1 KiB limit and records of %zu bytes, so that every record rotates; each\n"
-                "figure is the rotating record's less the same record's without a limit (median of %d rounds\n"
-                "of %d records). Calls are those of Taquil.dll into KERNEL32, counted through its imports.\n\n",
-                kMessageBytes, rounds, kRecordsPerRound);
-    std::printf("| folder             | us/rotation | x own folder | search calls | file operations | calls by name\n");
-    std::printf("|--------------------|-------------|--------------|--------------|-----------------|--------------\n");
-    for (const FolderRow& row : rows) {
-        std::printf("| %-18s | %11.1f | %12.2f | %12.2f | %15.2f | %s\n", row.name, row.rotation_us,
-                    row.rotation_us / rows[0].rotation_us, SearchCalls(row), FileOperations(row), CallList(row).c_str());
+RotationRows::~RotationRows() {
+    rows_.clear();
+    dll_.reset();
+}
+
+void RotationRows::CountCalls(int records) {
+    const CallCounts plain = CountWhileWriting(*rows_[0].sink, records);
+    for (size_t row = 1; row < rows_.size(); ++row) {
+        const CallCounts rotating = CountWhileWriting(*rows_[row].sink, records);
+        RotationCalls& out = calls_[row];
+        out = RotationCalls();
+        for (int call = 0; call < kCountedCalls; ++call) {
+            const double each = static_cast<double>(rotating.calls[call] - plain.calls[call]) / records;
+            if (call == kFindFirstFileW) out.searches = each;
+            if (IsSearch(call)) {
+                out.search_calls += each;
+            } else if (call != kGetFullPathNameW) {
+                out.file_operations += each;
+            }
+            if (each < 0.005 && each > -0.005) continue;
+            char part[64];
+            std::snprintf(part, sizeof part, "%s%s %.2g", out.by_name.empty() ? "" : ", ", kCountedNames[call], each);
+            out.by_name += part;
+        }
     }
-    const double most_operations =
-        std::max({FileOperations(rows[0]), FileOperations(rows[1]), FileOperations(rows[2])});
-    const double crowded_ratio = rows[2].rotation_us / rows[0].rotation_us;
-    std::printf("\ngoal: a rotation makes the search and at most 4 file operations: %.2f  %s\n", most_operations,
-                most_operations <= 4.005 ? "met" : "NOT met");
-    std::printf("goal: a rotation beside 10000 other files costs at most 6 x its own folder's: %.2f x  %s\n",
-                crowded_ratio, crowded_ratio <= 6.0 ? "met" : "NOT met");
 }
 
 }  // namespace TaquilBench

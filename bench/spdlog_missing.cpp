@@ -3,6 +3,6 @@
 
 namespace TaquilBench {
 
-std::unique_ptr<RecordSink> MakeSpdlogSink(const std::string&, bool) { return nullptr; }
+std::unique_ptr<RecordSink> MakeSpdlogSink(const std::string&, bool, Message) { return nullptr; }
 
 }  // namespace TaquilBench

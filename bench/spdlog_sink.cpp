@@ -12,7 +12,8 @@ namespace {
 
 class SpdlogSink : public RecordSink {
 public:
-    explicit SpdlogSink(std::shared_ptr<spdlog::logger> logger) : logger_(std::move(logger)) {
+    SpdlogSink(std::shared_ptr<spdlog::logger> logger, Message message)
+        : logger_(std::move(logger)), message_(message) {
         // Taquil's header: local time with milliseconds, level, channel,
         // source base name and line, thread id.
         logger_->set_pattern("[%Y-%m-%dT%H:%M:%S:%e %l %n %s:%#] tid:%t, %v");
@@ -20,25 +21,33 @@ public:
         logger_->flush_on(spdlog::level::trace);
     }
 
+    // The same messages in fmt's spelling; the pattern adds the line end.
     void Write(int i) override {
-        logger_->log(spdlog::source_loc{kSourceFile, kSourceLine, "Write"}, spdlog::level::info,
-                     "req {} from {} in {} us", i, kPeer, kMicros);
+        const spdlog::source_loc source{kSourceFile, kSourceLine, "Write"};
+        if (message_ == Message::kThree) {
+            logger_->log(source, spdlog::level::info, "req {} from {} in {} us", RequestNumber(i), kPeer, kMicros);
+        } else {
+            logger_->log(source, spdlog::level::info, "req {} from {}:{} in {:6} us, {} of {} bytes, status {:x}",
+                         RequestNumber(i), kPeer, kPort, kMicros, kBytesDone, kBytesTotal, kStatus);
+        }
     }
 
 private:
     std::shared_ptr<spdlog::logger> logger_;
+    Message message_;
 };
 
 }  // namespace
 
-std::unique_ptr<RecordSink> MakeSpdlogSink(const std::string& path, bool thread_safe) {
+std::unique_ptr<RecordSink> MakeSpdlogSink(const std::string& path, bool thread_safe, Message message) {
     std::shared_ptr<spdlog::sinks::sink> sink;
     if (thread_safe) {
         sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path);
     } else {
         sink = std::make_shared<spdlog::sinks::basic_file_sink_st>(path);
     }
-    return std::make_unique<SpdlogSink>(std::make_shared<spdlog::logger>(kChannelName, std::move(sink)));
+    return std::make_unique<SpdlogSink>(std::make_shared<spdlog::logger>(kChannelName, std::move(sink)),
+                                        message);
 }
 
 }  // namespace TaquilBench

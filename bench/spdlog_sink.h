@@ -11,6 +11,6 @@ namespace TaquilBench {
 
 // A sink writing to `path` through a logger of its own, thread-safe or
 // not; null when the benchmark was built without spdlog.
-std::unique_ptr<RecordSink> MakeSpdlogSink(const std::string& path, bool thread_safe);
+std::unique_ptr<RecordSink> MakeSpdlogSink(const std::string& path, bool thread_safe, Message message);
 
 }  // namespace TaquilBench

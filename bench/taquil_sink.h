@@ -1,54 +1,40 @@
-// Taquil.dll as a host uses it: loaded with LoadLibraryA, its exports
-// resolved by name and checked against their ordinals, called stdcall.
+// Records written into one channel of Taquil.dll through a Log export, as
+// a host calls it: stdcall, with a va_list started by the caller.
 #pragma once
 
-#include <windows.h>
-
-#include <cstdarg>
+#include <memory>
 #include <string>
 
 #include "record_sink.h"
+#include "support/taquil_dll.h"
 
 namespace TaquilBench {
 
-using SetPrintOptionsFn = int(__stdcall*)(const char*, const char*, int);
-using SetLogLevelFn = int(__stdcall*)(const char*, int);
-using LogFn = int(__stdcall*)(const char*, const char*, int, const char*, va_list);
+using TaquilTest::LogFn;
+using TaquilTest::TaquilDll;
 
+constexpr int kInfo = 4;
+constexpr int kDebug = 6;
 // A size in KiB that works out to 0 bytes: the channel has no size limit.
 constexpr int kNoSizeLimitKb = 4194304;
 
-class TaquilDll {
-public:
-    // Throws when the DLL or one of its exports cannot be found.
-    explicit TaquilDll(const std::string& path);
-    ~TaquilDll();
-    TaquilDll(const TaquilDll&) = delete;
-    TaquilDll& operator=(const TaquilDll&) = delete;
+// Loads the DLL at `path`; throws when it or one of its exports is missing.
+std::unique_ptr<TaquilDll> LoadTaquil(const std::string& path);
 
-    SetPrintOptionsFn SetPrintOptions;
-    SetLogLevelFn SetLogLevel;
-    LogFn LogInfo;
-    LogFn LogDebug;
-
-private:
-    void* Resolve(const char* name, int ordinal);
-
-    HMODULE module_;
-};
-
-// Writes info records into one channel through `log`.
 class TaquilSink : public RecordSink {
 public:
-    TaquilSink(LogFn log, std::string channel) : log_(log), channel_(std::move(channel)) {}
+    TaquilSink(LogFn log, std::string channel, Message message)
+        : log_(log), channel_(std::move(channel)), message_(message) {}
 
     void Write(int i) override;
 
-private:
-    void Call(const char* format, ...);
+    // For FormatRecord.
+    void Format(const char* format, ...);
 
+private:
     LogFn log_;
     std::string channel_;
+    Message message_;
 };
 
 }  // namespace TaquilBench

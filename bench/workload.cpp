@@ -27,7 +27,11 @@ double Run(const Workload& w, int records, MarkPoint mark) {
         return seconds;
     }
 
-    HANDLE gate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // A blocked thread's wait is long under way when the gate opens.
+    constexpr DWORD kSettleMs = 20;
+    HANDLE start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> ready{0};
     std::atomic<int> running{w.threads};
     Stopwatch watch;
     double seconds = 0;
@@ -36,19 +40,26 @@ double Run(const Workload& w, int records, MarkPoint mark) {
     for (int t = 0; t < w.threads; ++t) {
         RecordSink* sink = w.sinks[static_cast<size_t>(t) % w.sinks.size()];
         threads.emplace_back([&, sink] {
-            WaitForSingleObject(gate, INFINITE);
+            ready.fetch_add(1);
+            WaitForSingleObject(start, INFINITE);
             for (int i = 0; i < each; ++i) sink->Write(i);
             if (running.fetch_sub(1) == 1) {
                 seconds = watch.Seconds();
                 if (mark.folder != nullptr) Mark(*mark.folder, "end", mark.index);
+                SetEvent(done);
+            } else {
+                WaitForSingleObject(done, INFINITE);
             }
         });
     }
+    while (ready.load() < w.threads) Sleep(1);
+    Sleep(kSettleMs);
     if (mark.folder != nullptr) Mark(*mark.folder, "begin", mark.index);
     watch = Stopwatch();
-    SetEvent(gate);
+    SetEvent(start);
     for (std::thread& thread : threads) thread.join();
-    CloseHandle(gate);
+    CloseHandle(done);
+    CloseHandle(start);
     return seconds;
 }
 
