@@ -1,8 +1,10 @@
 // Writing one record: threshold, line, queue; then, by whichever thread
 // writes the queue, the concise filter, the file's turnover and open, and one
-// WriteFile for the lines queued together. Nothing on this path takes memory from the heap, the
-// rotation and the fallback names included: the line, every file name and
-// the wide form of each path are fixed buffers on the stack or in the channel.
+// WriteFile for the lines queued together. Nothing on this path takes memory
+// from the heap, the rotation and the fallback names included: the line, the
+// queue's lines, every file name and the wide form of each path are fixed
+// buffers on the stack or in the channel. (A message longer than its line is
+// made again whole in memory of its own, to learn its line end.)
 #include <cstring>
 
 #include "channel/file_system.h"

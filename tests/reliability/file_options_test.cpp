@@ -25,14 +25,6 @@ constexpr size_t kLongestLine = 256;
 constexpr int kRenamed = 1;
 constexpr int kDirect = 2;
 
-std::string Today() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
-    return text;
-}
-
 // The files of stem `stem` in `directory`: the current "<stem>.log" and
 // those named "<stem>.log_..." (bare names).
 struct Files {

@@ -96,14 +96,6 @@ void RemoveDeep(const std::string& directory) {
     RemoveDirectoryW(Wide(directory.substr(0, directory.size() - 1)).c_str());
 }
 
-std::string Today() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
-    return text;
-}
-
 // "rec <seq> xxx…|\n", every message of one width.
 std::string Message(int seq) {
     std::string text = "rec " + std::to_string(seq) + " ";

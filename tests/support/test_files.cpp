@@ -157,4 +157,12 @@ std::string ExecutableDirectory() {
     return result.substr(0, result.find_last_of("\\/") + 1);
 }
 
+std::string Today() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+    return text;
+}
+
 }  // namespace TaquilTest

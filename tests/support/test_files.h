@@ -51,5 +51,7 @@ uint32_t FileSizeLow(const std::string& path);
 std::vector<std::string> SplitLines(const std::string& text);
 // The directory of the running executable, with a trailing backslash.
 std::string ExecutableDirectory();
+// Today's local date as a backup name writes it: "YYYY-MM-DD".
+std::string Today();
 
 }  // namespace TaquilTest
