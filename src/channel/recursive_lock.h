@@ -12,8 +12,10 @@ class RecursiveLock {
 public:
     // A thread that finds the lock taken tries again up to `spin_count`
     // times before it waits in the kernel; on one processor it never spins.
+    // No debug information: the system would take a block of the heap for
+    // each lock, three a channel.
     explicit RecursiveLock(DWORD spin_count = 0) noexcept {
-        InitializeCriticalSectionAndSpinCount(&section_, spin_count);
+        InitializeCriticalSectionEx(&section_, spin_count, CRITICAL_SECTION_NO_DEBUG_INFO);
     }
     ~RecursiveLock() { DeleteCriticalSection(&section_); }
     RecursiveLock(const RecursiveLock&) = delete;
