@@ -132,8 +132,8 @@ public:
     std::vector<Workload>& rows() { return rows_; }
 
     RecordSink* Keep(std::unique_ptr<RecordSink> sink) {
-        owned_.push_back(std::move(sink));
-        return owned_.back().get();
+        owned.push_back(std::move(sink));
+        return owned.back().get();
     }
 
     // Adds a row measured against the base row named `base`: itself when
@@ -177,9 +177,9 @@ private:
     std::string dll_path_;
     std::string temp_;
     std::vector<Workload> rows_;
-    std::vector<std::unique_ptr<RecordSink>> owned_;
+    std::vector<std::unique_ptr<RecordSink>> owned;
     std::unique_ptr<TaquilDll> dll_;
-    std::vector<std::unique_ptr<TaquilDll>> copies_;
+    std::vector<std::unique_ptr<TaquilDll>> copies;
     std::string line_bytes_;
 };
 
@@ -257,8 +257,8 @@ void Bench::AddGrowthRows() {
     for (int count : {1, 100, 10000}) {
         char file[32];
         std::snprintf(file, sizeof file, "TaquilGrow%d.dll", count);
-        copies_.push_back(LoadCopy(dll_path_, temp_, file));
-        TaquilDll& lib = *copies_.back();
+        copies.push_back(LoadCopy(dll_path_, temp_, file));
+        TaquilDll& lib = *copies.back();
         char name[8];
         std::snprintf(name, sizeof name, "g%04d", count % 10000);
         RecordSink* written = Channel(lib, name, temp_, kNoSizeLimitKb, Message::kSeven);

@@ -25,13 +25,13 @@ FloorSink::~FloorSink() {
 void FloorSink::Write(int i) {
     FormatRecord(*this, message_, i);
     DWORD written = 0;
-    WriteFile(file_, line_, static_cast<DWORD>(used_), &written, nullptr);
+    WriteFile(file_, line_, static_cast<DWORD>(used), &written, nullptr);
 }
 
 std::string FloorSink::Line(Message message, int i) {
     FloorSink builder;
     FormatRecord(builder, message, i);
-    return std::string(builder.line_, static_cast<size_t>(builder.used_));
+    return std::string(builder.line_, static_cast<size_t>(builder.used));
 }
 
 FloorSink::FloorSink() : file_(INVALID_HANDLE_VALUE), message_(Message::kSeven) {}
@@ -47,7 +47,7 @@ void FloorSink::Format(const char* format, ...) {
     va_start(args, format);
     const int message = std::vsnprintf(line_ + header, sizeof line_ - header, format, args);
     va_end(args);
-    used_ = header + message;
+    used = header + message;
 }
 
 }  // namespace TaquilBench

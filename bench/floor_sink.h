@@ -40,7 +40,7 @@ private:
     HANDLE file_;
     Message message_;
     char line_[kLineBufferSize];
-    int used_ = 0;
+    int used = 0;
 };
 
 }  // namespace TaquilBench

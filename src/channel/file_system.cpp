@@ -145,21 +145,21 @@ bool GetFileFacts(const char* path, uint64_t& size, int32_t& written_date) {
 DirectorySearch::DirectorySearch(const char* pattern) {
     WidePath wide;
     if (!ToWidePath(pattern, wide)) return;
-    handle_ = FindFirstFileW(wide, &data_);
-    pending_ = handle_ != INVALID_HANDLE_VALUE;
+    search = FindFirstFileW(wide, &found);
+    pending = search != INVALID_HANDLE_VALUE;
 }
 
 DirectorySearch::~DirectorySearch() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
 bool DirectorySearch::Next(FoundEntry& entry) {
-    while (pending_ || (handle_ != INVALID_HANDLE_VALUE && FindNextFileW(handle_, &data_))) {
-        pending_ = false;
-        if (!ToAnsiName(data_.cFileName, entry.name, sizeof entry.name)) continue;
+    while (pending || (search != INVALID_HANDLE_VALUE && FindNextFileW(search, &found))) {
+        pending = false;
+        if (!ToAnsiName(found.cFileName, entry.name, sizeof entry.name)) continue;
         entry.last_write = static_cast<int64_t>(
-            (static_cast<uint64_t>(data_.ftLastWriteTime.dwHighDateTime) << 32) | data_.ftLastWriteTime.dwLowDateTime);
-        entry.attributes = data_.dwFileAttributes;
+            (static_cast<uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime);
+        entry.attributes = found.dwFileAttributes;
         return true;
     }
     return false;

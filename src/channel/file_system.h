@@ -96,9 +96,9 @@ public:
     bool Next(FoundEntry& entry);
 
 private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-    bool pending_ = false;  // data_ holds an entry not yet handed out
-    WIN32_FIND_DATAW data_;
+    HANDLE search = INVALID_HANDLE_VALUE;
+    bool pending = false;  // found holds an entry not yet handed out
+    WIN32_FIND_DATAW found;
 };
 
 }  // namespace Taquil

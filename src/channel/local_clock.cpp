@@ -40,8 +40,8 @@ void ReadSystemLocalTime(LocalTime& now) { g_system_clock.Read(now); }
 
 void LocalTimeCache::Read(LocalTime& now) {
     for (;;) {
-        const uint64_t utc = utc_();
-        const uint64_t known = minute_and_offset_.load(std::memory_order_acquire);
+        const uint64_t utc = read_utc();
+        const uint64_t known = minute_and_offset.load(std::memory_order_acquire);
         const uint64_t minute = known & kMinuteMask;
         const uint64_t minute_start = minute * kTicksPerMinute;
         if (known != 0 && utc >= minute_start && utc - minute_start < kTicksPerMinute) {
@@ -58,10 +58,10 @@ void LocalTimeCache::Read(LocalTime& now) {
 // the same time store the same word.
 void LocalTimeCache::Refresh() {
     for (;;) {
-        const uint64_t before = utc_();
+        const uint64_t before = read_utc();
         LocalTime local;
-        local_(local);
-        const uint64_t after = utc_();
+        read_local(local);
+        const uint64_t after = read_utc();
         const uint64_t minute = before / kTicksPerMinute;
         // Across a minute's end the offset may have changed in between.
         if (after / kTicksPerMinute != minute) continue;
@@ -71,7 +71,7 @@ void LocalTimeCache::Refresh() {
         const int64_t half = static_cast<int64_t>(kTicksPerMinute / 2);
         const int64_t offset =
             (difference >= 0 ? difference + half : difference - half) / static_cast<int64_t>(kTicksPerMinute);
-        minute_and_offset_.store((static_cast<uint64_t>(static_cast<uint16_t>(offset)) << 48) | minute,
+        minute_and_offset.store((static_cast<uint64_t>(static_cast<uint16_t>(offset)) << 48) | minute,
                                  std::memory_order_release);
         return;
     }

@@ -23,18 +23,18 @@ class LocalTimeCache {
 public:
     using UtcClock = uint64_t (*)();
 
-    constexpr LocalTimeCache(UtcClock utc, LocalClock local) : utc_(utc), local_(local) {}
+    constexpr LocalTimeCache(UtcClock utc, LocalClock local) : read_utc(utc), read_local(local) {}
 
     void Read(LocalTime& now);
 
 private:
     void Refresh();
 
-    UtcClock utc_;
-    LocalClock local_;
+    UtcClock read_utc;
+    LocalClock read_local;
     // The UTC minute whose offset is known in the low 48 bits, the offset
     // in minutes in the high 16; 0 before the first reading.
-    std::atomic<uint64_t> minute_and_offset_{0};
+    std::atomic<uint64_t> minute_and_offset{0};
 };
 
 }  // namespace Taquil

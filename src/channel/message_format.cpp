@@ -16,14 +16,14 @@ class MessageSink {
 public:
     static constexpr size_t kShortCopy = 16;
 
-    MessageSink(char* out, size_t room) : out_(out), room_(room) {}
+    MessageSink(char* out, size_t room) : buffer(out), buffer_room(room) {}
 
     void Put(const char* text, size_t length) {
         if (length == 0) return;
-        if (made_.length < room_) {
-            const uint64_t free = room_ - made_.length;
+        if (progress.length < buffer_room) {
+            const uint64_t free = buffer_room - progress.length;
             const size_t copied = length < free ? length : static_cast<size_t>(free);
-            char* to = out_ + made_.length;
+            char* to = buffer + progress.length;
             // The pieces of a message are short: a call to the C run-time's
             // memcpy would cost more than the copy.
             if (copied <= kShortCopy) {
@@ -32,34 +32,34 @@ public:
                 std::memcpy(to, text, copied);
             }
         }
-        made_.length += length;
-        made_.last[0] = length >= 2 ? text[length - 2] : made_.last[1];
-        made_.last[1] = text[length - 1];
+        progress.length += length;
+        progress.last[0] = length >= 2 ? text[length - 2] : progress.last[1];
+        progress.last[1] = text[length - 1];
     }
 
     void Repeat(char c, uint64_t count) {
         if (count == 0) return;
-        if (made_.length < room_) {
-            const uint64_t free = room_ - made_.length;
+        if (progress.length < buffer_room) {
+            const uint64_t free = buffer_room - progress.length;
             const size_t filled = static_cast<size_t>(count < free ? count : free);
-            char* to = out_ + made_.length;
+            char* to = buffer + progress.length;
             if (filled <= kShortCopy) {
                 for (size_t i = 0; i < filled; ++i) to[i] = c;
             } else {
                 std::memset(to, c, filled);
             }
         }
-        made_.length += count;
-        made_.last[0] = count >= 2 ? c : made_.last[1];
-        made_.last[1] = c;
+        progress.length += count;
+        progress.last[0] = count >= 2 ? c : progress.last[1];
+        progress.last[1] = c;
     }
 
-    const MadeMessage& made() const { return made_; }
+    const MadeMessage& made() const { return progress; }
 
 private:
-    char* out_;
-    size_t room_;
-    MadeMessage made_;
+    char* buffer;
+    size_t buffer_room;
+    MadeMessage progress;
 };
 
 // msvcrt (Windows') gives an integer at most this many digits of precision.

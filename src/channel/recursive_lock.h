@@ -15,21 +15,21 @@ public:
     // No debug information: the system would take a block of the heap for
     // each lock, three a channel.
     explicit RecursiveLock(DWORD spin_count = 0) noexcept {
-        InitializeCriticalSectionEx(&section_, spin_count, CRITICAL_SECTION_NO_DEBUG_INFO);
+        InitializeCriticalSectionEx(&section, spin_count, CRITICAL_SECTION_NO_DEBUG_INFO);
     }
-    ~RecursiveLock() { DeleteCriticalSection(&section_); }
+    ~RecursiveLock() { DeleteCriticalSection(&section); }
     RecursiveLock(const RecursiveLock&) = delete;
     RecursiveLock& operator=(const RecursiveLock&) = delete;
 
-    void lock() noexcept { EnterCriticalSection(&section_); }
-    void unlock() noexcept { LeaveCriticalSection(&section_); }
-    bool try_lock() noexcept { return TryEnterCriticalSection(&section_) != 0; }
+    void lock() noexcept { EnterCriticalSection(&section); }
+    void unlock() noexcept { LeaveCriticalSection(&section); }
+    bool try_lock() noexcept { return TryEnterCriticalSection(&section) != 0; }
 
     // For a condition variable's wait, with the lock taken once.
-    CRITICAL_SECTION* native() noexcept { return &section_; }
+    CRITICAL_SECTION* native() noexcept { return &section; }
 
 private:
-    CRITICAL_SECTION section_;
+    CRITICAL_SECTION section;
 };
 
 }  // namespace Taquil

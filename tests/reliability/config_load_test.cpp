@@ -30,12 +30,12 @@ int SeverityOf(int seq) { return 1 + seq % 6; }
 // The configuration file beside the executable, removed at the end.
 class ConfigFile {
 public:
-    ConfigFile() : path_(ExecutableDirectory() + "OrvaneConfig.ini") {}
-    ~ConfigFile() { DeleteFileA(path_.c_str()); }
-    void Write(int level) { WriteFile(path_, "[DEBUG]\r\nloglevel=" + std::to_string(level) + "\r\n"); }
+    ConfigFile() : path(ExecutableDirectory() + "OrvaneConfig.ini") {}
+    ~ConfigFile() { DeleteFileA(path.c_str()); }
+    void Write(int level) { WriteFile(path, "[DEBUG]\r\nloglevel=" + std::to_string(level) + "\r\n"); }
 
 private:
-    std::string path_;
+    std::string path;
 };
 
 TEST(ConfigUnderLoad, RewritesBetweenFourAndSixLoseNoRecordEnabledAtBoth) {

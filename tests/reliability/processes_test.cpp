@@ -36,19 +36,19 @@ public:
     Event() {
         static int counter = 0;
         name_ = "taquil-reliability-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
-        handle_ = CreateEventA(nullptr, TRUE, FALSE, name_.c_str());
+        handle = CreateEventA(nullptr, TRUE, FALSE, name_.c_str());
     }
-    ~Event() { CloseHandle(handle_); }
+    ~Event() { CloseHandle(handle); }
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
     const std::string& name() const { return name_; }
-    void Set() { SetEvent(handle_); }
-    bool Wait(DWORD ms = kEventTimeoutMs) { return WaitForSingleObject(handle_, ms) == WAIT_OBJECT_0; }
+    void Set() { SetEvent(handle); }
+    bool Wait(DWORD ms = kEventTimeoutMs) { return WaitForSingleObject(handle, ms) == WAIT_OBJECT_0; }
 
 private:
     std::string name_;
-    HANDLE handle_;
+    HANDLE handle;
 };
 
 // reliability_host.exe, started with `arguments`; ended if still running

@@ -74,18 +74,18 @@ bool ParseLine(const std::string& line, const std::string& channel, Record& reco
 }
 
 bool Sequences::Add(const Record& record) {
-    if (record.writer < 0 || record.writer >= static_cast<int>(seen_.size())) return false;
-    seen_[record.writer].push_back(record.seq);
+    if (record.writer < 0 || record.writer >= static_cast<int>(seen.size())) return false;
+    seen[record.writer].push_back(record.seq);
     // The header's time reads in order as text.
-    if (record.time < latest_time_) ++out_of_time_order_;
-    if (record.time > latest_time_) latest_time_ = record.time;
+    if (record.time < latest_time) ++out_of_time_order;
+    if (record.time > latest_time) latest_time = record.time;
     return true;
 }
 
 std::string Sequences::CheckExact(int count) const {
     std::string problems;
-    for (size_t w = 0; w < seen_.size(); ++w) {
-        const std::vector<int>& seqs = seen_[w];
+    for (size_t w = 0; w < seen.size(); ++w) {
+        const std::vector<int>& seqs = seen[w];
         if (static_cast<int>(seqs.size()) != count) {
             problems += "writer " + std::to_string(w) + ": " + std::to_string(seqs.size()) + " of " +
                         std::to_string(count) + " records; ";
@@ -103,8 +103,8 @@ std::string Sequences::CheckExact(int count) const {
 
 std::string Sequences::CheckNewest(int count) const {
     std::string problems;
-    for (size_t w = 0; w < seen_.size(); ++w) {
-        const std::vector<int>& seqs = seen_[w];
+    for (size_t w = 0; w < seen.size(); ++w) {
+        const std::vector<int>& seqs = seen[w];
         const int first = count - static_cast<int>(seqs.size());
         for (size_t i = 0; i < seqs.size(); ++i) {
             if (seqs[i] != first + static_cast<int>(i)) {
@@ -119,7 +119,7 @@ std::string Sequences::CheckNewest(int count) const {
 
 int Sequences::Found() const {
     int found = 0;
-    for (const std::vector<int>& seqs : seen_) found += static_cast<int>(seqs.size());
+    for (const std::vector<int>& seqs : seen) found += static_cast<int>(seqs.size());
     return found;
 }
 

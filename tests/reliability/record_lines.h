@@ -25,7 +25,7 @@ bool ParseLine(const std::string& line, const std::string& channel, Record& reco
 // The numbers of every writer in the order in which they were read.
 class Sequences {
 public:
-    explicit Sequences(int writers) : seen_(writers) {}
+    explicit Sequences(int writers) : seen(writers) {}
     // False for a writer outside the range.
     bool Add(const Record& record);
     // Empty when every writer has 0 to count-1, each once, in order.
@@ -35,12 +35,12 @@ public:
     std::string CheckNewest(int count) const;
     int Found() const;
     // Records read with an earlier time than one read before them.
-    int OutOfTimeOrder() const { return out_of_time_order_; }
+    int OutOfTimeOrder() const { return out_of_time_order; }
 
 private:
-    std::vector<std::vector<int>> seen_;
-    std::string latest_time_;
-    int out_of_time_order_ = 0;
+    std::vector<std::vector<int>> seen;
+    std::string latest_time;
+    int out_of_time_order = 0;
 };
 
 // Reads the lines of the files in order into `sequences`; counts the lines

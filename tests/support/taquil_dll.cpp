@@ -4,23 +4,23 @@ namespace TaquilTest {
 
 template <typename Fn>
 Fn TaquilDll::Resolve(const char* name, int ordinal) {
-    FARPROC by_name = GetProcAddress(module_, name);
-    FARPROC by_ordinal = GetProcAddress(module_, MAKEINTRESOURCEA(ordinal));
+    FARPROC by_name = GetProcAddress(loaded_module, name);
+    FARPROC by_ordinal = GetProcAddress(loaded_module, MAKEINTRESOURCEA(ordinal));
     if (by_name == nullptr || by_name != by_ordinal) {
-        ok_ = false;
-        error_ += std::string(name) + " differs by name and ordinal; ";
+        resolved = false;
+        problems += std::string(name) + " differs by name and ordinal; ";
         return nullptr;
     }
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(by_name));
 }
 
 TaquilDll::TaquilDll(const char* path) {
-    module_ = LoadLibraryA(path);
-    if (module_ == nullptr) {
-        error_ = "LoadLibraryA failed";
+    loaded_module = LoadLibraryA(path);
+    if (loaded_module == nullptr) {
+        problems = "LoadLibraryA failed";
         return;
     }
-    ok_ = true;
+    resolved = true;
     SetPrintOptions = Resolve<SetPrintOptionsFn>("TAQUIL_SetPrintOptions", 1);
     EnableConciseMode = Resolve<EnableConciseModeFn>("TAQUIL_EnableConciseMode", 2);
     SetLogLevel = Resolve<SetLogLevelFn>("TAQUIL_SetLogLevel", 3);
@@ -50,9 +50,9 @@ bool StillMapped(HMODULE module) {
 // of the pass, and the unload, which closes the channels' files, comes
 // then: it is waited for, so that the test's folder can be removed.
 TaquilDll::~TaquilDll() {
-    if (module_ == nullptr) return;
-    FreeLibrary(module_);
-    for (int waited = 0; waited < kUnloadWaitMs && StillMapped(module_); ++waited) Sleep(1);
+    if (loaded_module == nullptr) return;
+    FreeLibrary(loaded_module);
+    for (int waited = 0; waited < kUnloadWaitMs && StillMapped(loaded_module); ++waited) Sleep(1);
 }
 
 int TaquilDll::Write(int severity, const char* name, const char* source_file, int line, const char* format, ...) {

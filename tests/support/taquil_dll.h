@@ -25,9 +25,9 @@ public:
     TaquilDll(const TaquilDll&) = delete;
     TaquilDll& operator=(const TaquilDll&) = delete;
 
-    bool ok() const { return ok_; }
-    const std::string& error() const { return error_; }
-    HMODULE module() const { return module_; }
+    bool ok() const { return resolved; }
+    const std::string& error() const { return problems; }
+    HMODULE module() const { return loaded_module; }
 
     SetPrintOptionsFn SetPrintOptions = nullptr;
     EnableConciseModeFn EnableConciseMode = nullptr;
@@ -43,9 +43,9 @@ private:
     template <typename Fn>
     Fn Resolve(const char* name, int ordinal);
 
-    HMODULE module_ = nullptr;
-    bool ok_ = false;
-    std::string error_;
+    HMODULE loaded_module = nullptr;
+    bool resolved = false;
+    std::string problems;
 };
 
 }  // namespace TaquilTest

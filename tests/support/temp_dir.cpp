@@ -4,12 +4,12 @@
 
 namespace TaquilTest {
 
-TempDir::TempDir() : path_(MakeTempFolder("taquil")) {}
+TempDir::TempDir() : folder(MakeTempFolder("taquil")) {}
 
 // A folder left behind means a file in it is still open: a channel or a
 // DLL outlived the folder it wrote into.
 TempDir::~TempDir() {
-    if (!RemoveTree(path_)) ADD_FAILURE() << "the temporary folder " << path_ << " cannot be removed";
+    if (!RemoveTree(folder)) ADD_FAILURE() << "the temporary folder " << folder << " cannot be removed";
 }
 
 }  // namespace TaquilTest

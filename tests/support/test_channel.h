@@ -155,17 +155,17 @@ inline bool SetFileLength(const std::string& path, uint64_t length) {
 class HeldFile {
 public:
     explicit HeldFile(const std::string& path)
-        : handle_(CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+        : handle(CreateFileW(LongPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     ~HeldFile() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     }
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool held() const { return handle != INVALID_HANDLE_VALUE; }
 
 private:
-    HANDLE handle_;
+    HANDLE handle;
 };
 
 // A file held open the way a log viewer holds one: for reading, sharing
@@ -174,34 +174,34 @@ private:
 class Viewer {
 public:
     explicit Viewer(const std::string& path)
-        : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        : handle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     ~Viewer() { Release(); }
     Viewer(const Viewer&) = delete;
     Viewer& operator=(const Viewer&) = delete;
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool held() const { return handle != INVALID_HANDLE_VALUE; }
     void Release() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
     }
 
 private:
-    HANDLE handle_;
+    HANDLE handle;
 };
 
 // Makes `directory` the process's current directory until the object goes.
 class CurrentDirectory {
 public:
     explicit CurrentDirectory(const std::string& directory) {
-        GetCurrentDirectoryA(sizeof saved_, saved_);
+        GetCurrentDirectoryA(sizeof saved, saved);
         SetCurrentDirectoryA(directory.c_str());
     }
-    ~CurrentDirectory() { SetCurrentDirectoryA(saved_); }
+    ~CurrentDirectory() { SetCurrentDirectoryA(saved); }
     CurrentDirectory(const CurrentDirectory&) = delete;
     CurrentDirectory& operator=(const CurrentDirectory&) = delete;
 
 private:
-    char saved_[MAX_PATH] = {};
+    char saved[MAX_PATH] = {};
 };
 
 // Writes a file and gives it a modification time.

@@ -30,11 +30,11 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     // The folder's path with a trailing backslash.
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + name; }
+    const std::string& path() const { return folder; }
+    std::string operator/(const std::string& name) const { return folder + name; }
 
 private:
-    std::string path_;
+    std::string folder;
 };
 
 bool FileExists(const std::string& path);

@@ -51,17 +51,17 @@ struct Channel : Taquil::LogChannel {
 class Holder {
 public:
     explicit Holder(const std::string& path)
-        : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        : handle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     ~Holder() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     }
     Holder(const Holder&) = delete;
     Holder& operator=(const Holder&) = delete;
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool held() const { return handle != INVALID_HANDLE_VALUE; }
 
 private:
-    HANDLE handle_;
+    HANDLE handle;
 };
 
 // The messages of a file's record lines, each with its '\n'; a line that

@@ -39,31 +39,31 @@ public:
         SYSTEM_INFO info;
         GetSystemInfo(&info);
         size_ = info.dwPageSize;
-        base_ = static_cast<char*>(VirtualAlloc(nullptr, 3 * size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        base = static_cast<char*>(VirtualAlloc(nullptr, 3 * size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         DWORD old = 0;
-        if (base_ != nullptr) {
-            VirtualProtect(base_, size_, PAGE_NOACCESS, &old);
-            VirtualProtect(base_ + 2 * size_, size_, PAGE_NOACCESS, &old);
+        if (base != nullptr) {
+            VirtualProtect(base, size_, PAGE_NOACCESS, &old);
+            VirtualProtect(base + 2 * size_, size_, PAGE_NOACCESS, &old);
         }
     }
     ~FencedPage() {
-        if (base_ != nullptr) VirtualFree(base_, 0, MEM_RELEASE);
+        if (base != nullptr) VirtualFree(base, 0, MEM_RELEASE);
     }
-    bool ok() const { return base_ != nullptr; }
+    bool ok() const { return base != nullptr; }
     // `text` with its NUL as the page's last byte, or as its first bytes.
     char* AtEnd(const std::string& text) {
-        char* at = base_ + 2 * size_ - (text.size() + 1);
+        char* at = base + 2 * size_ - (text.size() + 1);
         std::memcpy(at, text.c_str(), text.size() + 1);
         return at;
     }
     char* AtStart(const std::string& text) {
-        std::memcpy(base_ + size_, text.c_str(), text.size() + 1);
-        return base_ + size_;
+        std::memcpy(base + size_, text.c_str(), text.size() + 1);
+        return base + size_;
     }
 
 private:
     size_t size_ = 0;
-    char* base_ = nullptr;
+    char* base = nullptr;
 };
 
 TEST(NameCache, NamesAgainstAnInaccessiblePage) {

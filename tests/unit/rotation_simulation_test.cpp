@@ -93,17 +93,17 @@ struct Channel : Taquil::LogChannel {
 class Viewer {
 public:
     explicit Viewer(const std::string& path)
-        : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        : handle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     ~Viewer() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     }
     Viewer(const Viewer&) = delete;
     Viewer& operator=(const Viewer&) = delete;
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool held() const { return handle != INVALID_HANDLE_VALUE; }
 
 private:
-    HANDLE handle_;
+    HANDLE handle;
 };
 
 // "r<seq> xxx…|\n"; the line is whole when its message is exactly this.
@@ -219,7 +219,7 @@ public:
         g_ticks = Taquil::TicksFromLocalTime(LocalTime{2024, 3, 1, 8, 0, 0, 0});
         Prepare();
         before_ = Snapshot();
-        slack_ = static_cast<size_t>(std::count_if(before_.begin(), before_.end(),
+        slack = static_cast<size_t>(std::count_if(before_.begin(), before_.end(),
                                                    [this](const auto& e) { return IsOwn(e.first); }));
         for (const auto& entry : before_) seen_.insert(entry.first);
         Restart();
@@ -257,7 +257,7 @@ private:
         }
         Put("net.log", "pre last run\n", kYear2000 + 3600);
         Put("net.log_2000-01-01_7", "pre kept\n", kYear2000 - 3600);
-        SetFileAttributesA((dir_ / "net.log_2000-01-01_7").c_str(), FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesA((dir / "net.log_2000-01-01_7").c_str(), FILE_ATTRIBUTE_READONLY);
         Put("net.logs", "another program\n", kYear2000 - 7200);
         if (Direct()) {
             // Named like the channel's files but not of them: the oldest of
@@ -270,15 +270,15 @@ private:
     }
 
     void Put(const std::string& name, const std::string& content, int64_t unix_seconds) {
-        WriteFile(dir_ / name, content);
-        SetModifiedTime(dir_ / name, unix_seconds);
+        WriteFile(dir / name, content);
+        SetModifiedTime(dir / name, unix_seconds);
     }
 
     void Restart() {
         // The process ends: its file is closed. A viewer stays.
         channel_.reset();
         channel_.reset(new Channel);
-        channel_->SetPrintOptions((dir_ / "net").c_str(), kLimitKb);
+        channel_->SetPrintOptions((dir / "net").c_str(), kLimitKb);
         channel_->SetFileOptions(case_.backups, static_cast<int32_t>(case_.naming));
         channel_->SetLevel(6);
         // No file of an earlier run is written to again.
@@ -299,7 +299,7 @@ private:
         // A burst of records of random sizes, each one checked.
         const int burst = 1 + Pick(20);
         for (int i = 0; i < burst && !::testing::Test::HasFatalFailure(); ++i) {
-            const int seq = next_seq_++;
+            const int seq = next_seq++;
             Write(*channel_, seq, static_cast<size_t>(Pick(kLongestMessage + 1)));
             written_.insert(seq);
             if (Direct()) {
@@ -329,7 +329,7 @@ private:
         if (names.empty()) return;
         const std::vector<std::string> oldest = DeletableByAge(before_, "");
         held_ = Pick(2) == 0 && !oldest.empty() ? oldest.front() : names[Pick(static_cast<int>(names.size()))];
-        viewer_.reset(new Viewer(dir_ / held_));
+        viewer_.reset(new Viewer(dir / held_));
         if (!viewer_->held()) {
             viewer_.reset();
             held_.clear();
@@ -343,7 +343,7 @@ private:
     // like its own that are not.
     void AddForeignFile() {
         const std::string date = DateOf(g_ticks);
-        std::vector<std::string> names = {"net.log.txt", "other" + std::to_string(next_seq_) + ".log"};
+        std::vector<std::string> names = {"net.log.txt", "other" + std::to_string(next_seq) + ".log"};
         if (Direct()) {
             long next = 0;
             std::pair<std::string, long> age;
@@ -352,13 +352,13 @@ private:
             }
             names.push_back("NET.log_" + date + "_" + std::to_string(next + Pick(3)));
             names.push_back("net.log_" + date + "_0" + std::to_string(Pick(7)));
-            names.push_back("net.log_old" + std::to_string(next_seq_));
+            names.push_back("net.log_old" + std::to_string(next_seq));
         } else {
             names.push_back("NET.LOG_" + date + "_" + std::to_string(Pick(7)));
         }
         const std::string name = names[Pick(static_cast<int>(names.size()))];
-        if (FileExists(dir_ / name) || DirectoryExists(dir_ / name)) return;
-        WriteFile(dir_ / name, "foreign " + std::to_string(next_seq_) + "\n");
+        if (FileExists(dir / name) || DirectoryExists(dir / name)) return;
+        WriteFile(dir / name, "foreign " + std::to_string(next_seq) + "\n");
         before_ = Snapshot();
         seen_.insert(name);
     }
@@ -366,7 +366,7 @@ private:
     Folder Snapshot() {
         Folder folder;
         WIN32_FIND_DATAA data;
-        HANDLE search = FindFirstFileA((dir_ / "*").c_str(), &data);
+        HANDLE search = FindFirstFileA((dir / "*").c_str(), &data);
         if (search == INVALID_HANDLE_VALUE) return folder;
         do {
             const std::string name = data.cFileName;
@@ -381,7 +381,7 @@ private:
                 known->second.text().size() == data.nFileSizeLow) {
                 entry.content = known->second.content;
             } else {
-                entry.content = Parse(ReadFile(dir_ / name));
+                entry.content = Parse(ReadFile(dir / name));
             }
             folder[name] = entry;
         } while (FindNextFileA(search, &data));
@@ -476,8 +476,8 @@ private:
             ASSERT_LE(deleted.size(), 1u);
         }
         deletions_ += static_cast<int>(deleted.size());
-        if (turned) slack_ = Undeletable(before_) + (Direct() ? 0 : 1);
-        ASSERT_LE(kept, std::max(count, slack_)) << "more files kept than the count allows";
+        if (turned) slack = Undeletable(before_) + (Direct() ? 0 : 1);
+        ASSERT_LE(kept, std::max(count, slack)) << "more files kept than the count allows";
 
         // Every record once, or in a deleted file; every line whole; every
         // file of the channel within the limit and one record.
@@ -597,7 +597,7 @@ private:
 
     Case case_;
     std::mt19937 random_;
-    TempDir dir_;
+    TempDir dir;
     std::unique_ptr<Channel> channel_;
     std::unique_ptr<Viewer> viewer_;
     std::string held_;
@@ -609,8 +609,8 @@ private:
     std::set<std::string> seen_;
     // How many files may be kept for want of deletable ones, as of the
     // last file made.
-    size_t slack_ = 0;
-    int next_seq_ = 0;
+    size_t slack = 0;
+    int next_seq = 0;
     std::set<int> written_;
     std::set<int> lost_;
     int rotations_ = 0;
