@@ -7,18 +7,20 @@
 # or 137), as a three-line program that creates a thread and calls
 # ExitProcess does in one run out of four under Wine 8. A fault inside the
 # process never ends that way (Wine reports it and exits with 5), so such a
-# run says nothing about the host: the host runs once more, from an empty
-# logs/ folder.
+# run says nothing about the host: the host runs again, from an empty logs/
+# folder, up to three runs in all (on a loaded machine two in a row were seen).
 runner=${TAQUIL_WINE_RUN:-$(dirname "$0")/../../scripts/wine-run}
-rc=0
 export TAQUIL_WINE_RETRY=0
-"$runner" "$@" || rc=$?
-case $rc in
-    137|139)
-        echo "Wine's loader died of signal $((rc - 128)) at process exit; running $1 again"
-        rm -rf logs
-        rc=0
-        "$runner" "$@" || rc=$?
-        ;;
-esac
+runs=0
+while :; do
+    rc=0
+    "$runner" "$@" || rc=$?
+    runs=$((runs + 1))
+    case $rc in
+        137|139) [ $runs -lt 3 ] || break ;;
+        *) break ;;
+    esac
+    echo "Wine's loader died of signal $((rc - 128)) at process exit; running $1 again"
+    rm -rf logs
+done
 exit $rc
