@@ -60,9 +60,12 @@ func logRecord(proc *syscall.LazyProc, line int, format string, args vaList) uin
 
 func main() {
 	failures := 0
+	calls := 0
 	check := func(result uintptr, want uintptr) {
+		calls++
 		if result != want {
 			failures++
+			println("call", calls, "returned", result, "instead of", want)
 		}
 	}
 	path := text("logs/client")
