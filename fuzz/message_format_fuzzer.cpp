@@ -66,20 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         if (b.used + 3 > kSlots) break;
-        std::string spec = "%";
+        std::string conversion = "%";
         const uint8_t flags = input.ConsumeIntegral<uint8_t>();
         const char* const flag_chars = "-+ 0#";
         for (int i = 0; i < 5; ++i) {
-            if (flags & (1 << i)) spec += flag_chars[i];
+            if (flags & (1 << i)) conversion += flag_chars[i];
         }
         const bool zero = flags & 8;
         const bool alternate = flags & 16;
         switch (input.ConsumeIntegralInRange<int>(0, 3)) {
         case 1:
-            spec += std::to_string(input.ConsumeIntegralInRange<int>(0, 9999));
+            conversion += std::to_string(input.ConsumeIntegralInRange<int>(0, 9999));
             break;
         case 2:
-            spec += '*';
+            conversion += '*';
             b.slots[b.used] = b.oracle_slots[b.used] =
                 static_cast<uint32_t>(input.ConsumeIntegralInRange<int32_t>(-9999, 9999)) | (uint64_t{0xA5A5A5A5} << 32);
             ++b.used;
@@ -90,17 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool precision_argument = false;
         switch (input.ConsumeIntegralInRange<int>(0, 3)) {
         case 1:
-            spec += "." + std::to_string(input.ConsumeIntegralInRange<int>(0, 600));
+            conversion += "." + std::to_string(input.ConsumeIntegralInRange<int>(0, 600));
             break;
         case 2:
-            spec += ".*";
+            conversion += ".*";
             precision_argument = true;
             b.slots[b.used] = b.oracle_slots[b.used] =
                 static_cast<uint32_t>(input.ConsumeIntegralInRange<int32_t>(-20, 600)) | (uint64_t{0x5A5A5A5A} << 32);
             ++b.used;
             break;
         case 3:
-            spec += '.';
+            conversion += '.';
             break;
         default:
             break;
@@ -110,19 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int size_index = input.ConsumeIntegralInRange<int>(0, 9);
         const char type = "diouxXcsn%fp"[input.ConsumeIntegralInRange<int>(0, 11)];
         const uint64_t value = input.ConsumeIntegral<uint64_t>();
-        std::string oracle_spec = spec;
+        std::string oracle_conversion = conversion;
         if (std::strchr("diouxX", type) != nullptr) {
-            spec += sizes[size_index];
-            spec += type;
-            oracle_spec += oracle_sizes[size_index];
-            oracle_spec += type;
+            conversion += sizes[size_index];
+            conversion += type;
+            oracle_conversion += oracle_sizes[size_index];
+            oracle_conversion += type;
             b.comparable = b.comparable && (!alternate || std::strchr("oxX", type) != nullptr);
             b.slots[b.used] = b.oracle_slots[b.used] = value;
         } else if (type == 'c' || type == 's') {
             const bool h = size_index == 1;
-            spec += h ? "h" : "";
-            spec += type;
-            oracle_spec += type;
+            conversion += h ? "h" : "";
+            conversion += type;
+            oracle_conversion += type;
             b.comparable = b.comparable && !zero && !alternate;
             if (type == 'c') {
                 b.slots[b.used] = b.oracle_slots[b.used] = value;
@@ -133,22 +133,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 b.oracle_slots[b.used] = Pointer(text != nullptr ? text : null_text);
             }
         } else if (type == 'n') {
-            spec += sizes[size_index % 7 == 4 ? 0 : size_index % 7];
-            spec += 'n';
-            oracle_spec = precision_argument || spec.find('*') != std::string::npos ? "" : "%.0s";
-            b.comparable = b.comparable && !oracle_spec.empty();
+            conversion += sizes[size_index % 7 == 4 ? 0 : size_index % 7];
+            conversion += 'n';
+            oracle_conversion = precision_argument || conversion.find('*') != std::string::npos ? "" : "%.0s";
+            b.comparable = b.comparable && !oracle_conversion.empty();
             b.slots[b.used] = b.oracle_slots[b.used] = Pointer(&canary);
         } else {
             // Left to msvcrt ('q' being a type it does not know): the
             // formatter stops there.
-            spec += type == '%' ? 'q' : type;
-            oracle_spec.clear();
+            conversion += type == '%' ? 'q' : type;
+            oracle_conversion.clear();
             b.comparable = false;
             b.slots[b.used] = value;
         }
         ++b.used;
-        b.format += spec;
-        b.oracle += oracle_spec;
+        b.format += conversion;
+        b.oracle += oracle_conversion;
     }
 
     Taquil::MadeMessage whole_made;
