@@ -100,10 +100,6 @@ void PutStamp(char* out, const LocalTime& t) {
     out[24] = ' ';
 }
 
-}  // namespace
-
-namespace {
-
 size_t BoundedLength(const char* text, size_t limit) {
     const void* end = std::memchr(text, '\0', limit);
     return end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : limit;

@@ -9,10 +9,6 @@
 
 namespace Taquil {
 
-namespace {
-
-}  // namespace
-
 void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
     std::lock_guard<RecursiveLock> guard(channel_lock);
     if (path == nullptr) return;

@@ -126,14 +126,17 @@ void LogChannel::WriteLines(QueuedLine* batch, FileWriter write) {
     // A channel without a path drops its records.
     if (base_path[0] == '\0') return;
 
+    // A lone line is written from where it lies; lines are gathered only
+    // once a second one joins.
     char gathered[kBatchBytes];
+    const char* data = gathered;
     size_t sizes[kBatchLines];
     size_t used = 0;
     size_t lines = 0;
     auto flush = [&] {
         if (lines == 0) return;
         DWORD written = 0;
-        const bool whole = write(file, gathered, static_cast<DWORD>(used), &written, nullptr) && written == used;
+        const bool whole = write(file, data, static_cast<DWORD>(used), &written, nullptr) && written == used;
         if (whole) {
             file_size += used;
         } else {
@@ -158,8 +161,14 @@ void LogChannel::WriteLines(QueuedLine* batch, FileWriter write) {
                 flush();
             }
         }
-        if (lines == 0 && !PrepareFile(line->time)) continue;
-        std::memcpy(gathered + used, line->text, line->size);
+        if (lines == 0) {
+            if (!PrepareFile(line->time)) continue;
+            data = line->text;
+        } else {
+            if (data != gathered) std::memcpy(gathered, data, used);
+            data = gathered;
+            std::memcpy(gathered + used, line->text, line->size);
+        }
         used += line->size;
         sizes[lines++] = line->size;
     }
