@@ -72,16 +72,23 @@ lines() {
     if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi
 }
 
+# Checks the configuration of instance $1 (a configuration rsyslog refuses
+# is a fault of the test, not a reason to skip) and starts it in the
+# foreground, in the background of this script: $! is its process id.
+start_rsyslogd() {
+    "$rsyslogd" -N1 -f "$1/rsyslog.conf" >"$1/check.log" 2>&1 || {
+        cat "$1/check.log"
+        echo "the $1's configuration is refused"
+        exit 1
+    }
+    "$rsyslogd" -n -f "$work/$1/rsyslog.conf" -i "$work/$1/rsyslogd.pid" >"$1/rsyslogd.log" 2>&1 &
+}
+
 # The collector listens on a free port of its own choosing and writes it
 # into a file.
 configure collector.conf STATE_DIR="$work/collector/state" OUTPUT="$collected" \
     PORT=0 PORT_FILE="$work/collector/port" >collector/rsyslog.conf
-"$rsyslogd" -N1 -f collector/rsyslog.conf >collector/check.log 2>&1 || {
-    cat collector/check.log
-    echo "the collector's configuration is refused"
-    exit 1
-}
-"$rsyslogd" -n -f "$work/collector/rsyslog.conf" -i "$work/collector/rsyslogd.pid" >collector/rsyslogd.log 2>&1 &
+start_rsyslogd collector
 collector_pid=$!
 tries=0
 while [ ! -s collector/port ] && [ $tries -lt 100 ]; do
@@ -105,12 +112,7 @@ ruleset(name="probe") {
 }
 input(type="imfile" file="$work/shipper/probe.txt" tag="probe" ruleset="probe")
 EOF
-"$rsyslogd" -N1 -f shipper/rsyslog.conf >shipper/check.log 2>&1 || {
-    cat shipper/check.log
-    echo "the shipper's configuration is refused"
-    exit 1
-}
-"$rsyslogd" -n -f "$work/shipper/rsyslog.conf" -i "$work/shipper/rsyslogd.pid" >shipper/rsyslogd.log 2>&1 &
+start_rsyslogd shipper
 shipper_pid=$!
 tries=0
 while [ "$(lines shipper/probe.out)" -eq 0 ] && [ $tries -lt 100 ]; do
