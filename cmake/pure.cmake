@@ -6,28 +6,30 @@ set(TAQUIL_PURE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 set(TAQUIL_PURE_FILES
     src/api/name_cache.cpp
     src/api/name_cache.h
-    src/channel/calendar.cpp
-    src/channel/calendar.h
     src/channel/concise_filter.cpp
     src/channel/concise_filter.h
-    src/channel/crt_conversion.cpp
-    src/channel/crt_conversion.h
-    src/channel/file_names.cpp
-    src/channel/file_names.h
-    src/channel/line_format.cpp
-    src/channel/line_format.h
-    src/channel/local_time.h
-    src/channel/message_format.cpp
-    src/channel/message_format.h
-    src/channel/message_memory.cpp
-    src/channel/path_root.cpp
-    src/channel/path_root.h
     src/channel/size_limit.cpp
     src/channel/size_limit.h
     src/channel/turnover.cpp
     src/channel/turnover.h
     src/config/ini_number.cpp
     src/config/ini_number.h
+    src/files/file_names.cpp
+    src/files/file_names.h
+    src/files/path_root.cpp
+    src/files/path_root.h
+    src/line/calendar.cpp
+    src/line/calendar.h
+    src/line/crt_conversion.cpp
+    src/line/crt_conversion.h
+    src/line/line_format.cpp
+    src/line/line_format.h
+    src/line/local_time.h
+    src/line/message_format.cpp
+    src/line/message_format.h
+    src/line/message_memory.cpp
+    src/line/record_line.cpp
+    src/line/record_line.h
 )
 
 # A static library `name` of the platform-free core, seen through src/.

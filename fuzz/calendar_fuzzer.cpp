@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "channel/calendar.h"
+#include "line/calendar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t raw = 0;

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "channel/line_format.h"
+#include "line/line_format.h"
 #include "support/crt_formatter_model.h"
 
 namespace {

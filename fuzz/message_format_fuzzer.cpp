@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "channel/message_format.h"
+#include "line/message_format.h"
 
 namespace {
 

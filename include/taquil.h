@@ -64,6 +64,7 @@
    TAQUIL_OK. */
 #define TAQUIL_OK            0
 #define TAQUIL_NULL_ARGUMENT 1
+#define TAQUIL_BAD_OPTION    2
 #define TAQUIL_NO_CHANNEL    4
 
 /* Ordinals of the exports, the same in the x86 and the x64 DLL, for hosts
@@ -79,10 +80,22 @@
 #define TAQUIL_ORDINAL_LOG_ERROR            8
 #define TAQUIL_ORDINAL_LOG_FATAL            9
 #define TAQUIL_ORDINAL_SET_FILE_OPTIONS     10
+#define TAQUIL_ORDINAL_SET_CHANNEL_OPTION   11
 
 /* How a channel names its files (TAQUIL_SetFileOptions). */
 #define TAQUIL_NAMING_RENAMED 1 /* "<path>.log", renamed to "<path>.log_YYYY-MM-DD_N" */
 #define TAQUIL_NAMING_DIRECT  2 /* each file written as "<path>.log_YYYY-MM-DD_N", never renamed */
+
+/* Options of TAQUIL_SetChannelOption, and their values. */
+#define TAQUIL_OPTION_LAYOUT          1 /* how a record's line is laid out: */
+#define TAQUIL_LAYOUT_CLASSIC         1 /*   "[time level channel source:line] tid:N, message" (default) */
+#define TAQUIL_LAYOUT_JSON            2 /*   one JSON object a line (JSON Lines) */
+#define TAQUIL_OPTION_TIME_STAMPS     2 /* how a line states its time: */
+#define TAQUIL_TIME_LOCAL             1 /*   local time (default) */
+#define TAQUIL_TIME_LOCAL_WITH_OFFSET 2 /*   local time and its offset from UTC */
+#define TAQUIL_TIME_UTC               3 /*   UTC, marked "Z" */
+#define TAQUIL_OPTION_DAILY_WITH_LIMIT 3 /* 1: a channel with a size limit also turns over at a new day; 0 not (default) */
+#define TAQUIL_OPTION_MAX_AGE_DAYS    4 /* N > 0: files more than N days old go at a turnover; 0 no age limit (default) */
 
 #ifdef __cplusplus
 extern "C" {

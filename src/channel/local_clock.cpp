@@ -48,6 +48,7 @@ void LocalTimeCache::Read(LocalTime& now) {
             const int64_t offset = static_cast<int16_t>(known >> 48);
             LocalTimeFromMinute(static_cast<uint32_t>(static_cast<int64_t>(minute) + offset),
                                 static_cast<uint32_t>(utc - minute_start), now);
+            now.utc_offset_minutes = static_cast<int32_t>(offset);
             return;
         }
         Refresh();

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "channel/calendar.h"
-#include "channel/local_time.h"
+#include "line/calendar.h"
+#include "line/local_time.h"
 
 namespace Taquil {
 

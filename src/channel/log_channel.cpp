@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "channel/file_system.h"
-#include "channel/path_root.h"
+#include "files/file_system.h"
+#include "files/path_root.h"
 
 namespace Taquil {
 
@@ -52,6 +52,32 @@ void LogChannel::SetFileOptions(int32_t backups, int32_t scheme) {
     if (scheme == static_cast<int32_t>(FileNaming::kRenamed) || scheme == static_cast<int32_t>(FileNaming::kDirect)) {
         naming.store(scheme, std::memory_order_relaxed);
     }
+}
+
+bool LogChannel::SetOption(int32_t option, int32_t value) {
+    switch (static_cast<ChannelOption>(option)) {
+    case ChannelOption::kLayout:
+        if (value != static_cast<int32_t>(LineLayout::kClassic) && value != static_cast<int32_t>(LineLayout::kJson)) {
+            return false;
+        }
+        layout.store(value, std::memory_order_relaxed);
+        return true;
+    case ChannelOption::kTimeStamps:
+        if (value < static_cast<int32_t>(TimeStamps::kLocal) || value > static_cast<int32_t>(TimeStamps::kUtc)) {
+            return false;
+        }
+        stamps.store(value, std::memory_order_relaxed);
+        return true;
+    case ChannelOption::kDailyWithLimit:
+        if (value != 0 && value != 1) return false;
+        daily_with_limit.store(value, std::memory_order_relaxed);
+        return true;
+    case ChannelOption::kMaxAgeDays:
+        if (value < 0 || value > kMostAgeDays) return false;
+        max_age_days.store(value, std::memory_order_relaxed);
+        return true;
+    }
+    return false;
 }
 
 bool LogChannel::CreateDirectories(const char* path) {

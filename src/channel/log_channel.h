@@ -12,11 +12,12 @@
 #include <mutex>
 
 #include "channel/concise_filter.h"
-#include "channel/file_names.h"
+#include "files/file_names.h"
 #include "channel/local_clock.h"
 #include "channel/recursive_lock.h"
 #include "channel/size_limit.h"
 #include "channel/turnover.h"
+#include "line/record_line.h"
 
 namespace Taquil {
 
@@ -28,6 +29,11 @@ enum class FileNaming : int32_t { kRenamed = 1, kDirect = 2 };
 
 constexpr int32_t kDefaultBackups = 5;
 constexpr int32_t kMostBackups = 999;
+
+// The options of TAQUIL_SetChannelOption, by the numbers of the header.
+enum class ChannelOption : int32_t { kLayout = 1, kTimeStamps = 2, kDailyWithLimit = 3, kMaxAgeDays = 4 };
+// The longest age limit, in days: about a hundred years.
+constexpr int32_t kMostAgeDays = 36500;
 
 // Tries of a thread that finds channel_lock taken before it waits.
 constexpr DWORD kChannelLockSpinCount = 4000;
@@ -60,6 +66,19 @@ public:
     void SetFileOptions(int32_t backups, int32_t naming);
     int32_t MaxBackups() const { return max_backups.load(std::memory_order_relaxed); }
     FileNaming Naming() const { return static_cast<FileNaming>(naming.load(std::memory_order_relaxed)); }
+
+    // The options of TAQUIL_SetChannelOption (ChannelOption), each written
+    // without locks like the level and read once by each record or file.
+    // False, changing nothing, for an option this library does not know or
+    // a value outside its range.
+    bool SetOption(int32_t option, int32_t value);
+    LineLayout Layout() const { return static_cast<LineLayout>(layout.load(std::memory_order_relaxed)); }
+    TimeStamps Stamps() const { return static_cast<TimeStamps>(stamps.load(std::memory_order_relaxed)); }
+    // A channel with a size limit also turns over at a new local day.
+    bool DailyWithLimit() const { return daily_with_limit.load(std::memory_order_relaxed) != 0; }
+    // Files whose date is more than this many days before a turnover's go
+    // at that turnover; 0 keeps files of any age.
+    int32_t MaxAgeDays() const { return max_age_days.load(std::memory_order_relaxed); }
 
     // Writes one record as one line; a record that cannot be written is
     // dropped.
@@ -142,6 +161,10 @@ private:
     std::atomic<int32_t> level{0};
     std::atomic<int32_t> max_backups{kDefaultBackups};
     std::atomic<int32_t> naming{static_cast<int32_t>(FileNaming::kRenamed)};
+    std::atomic<int32_t> layout{static_cast<int32_t>(LineLayout::kClassic)};
+    std::atomic<int32_t> stamps{static_cast<int32_t>(TimeStamps::kLocal)};
+    std::atomic<int32_t> daily_with_limit{0};
+    std::atomic<int32_t> max_age_days{0};
 
     // Held by OpenLogFile for one open. Every open runs under channel_lock
     // already, so this guards nothing more; it keeps the documented lock
@@ -164,6 +187,8 @@ private:
     QueuedLine* queue_head = nullptr;
     QueuedLine* queue_tail = nullptr;
     bool writing = false;
+    // The number of the channel's last record, from 1 in each load.
+    uint64_t sequence = 0;
     int32_t waiting = 0;  // threads asleep on queue_written
 
     // Everything below is guarded by channel_lock.

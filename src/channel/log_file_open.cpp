@@ -1,7 +1,7 @@
 // Opening a channel's log file: in the renaming scheme for appending, with
 // numbered fallbacks when the current name cannot be opened; in the direct
 // scheme a new file (direct_files.cpp).
-#include "channel/file_system.h"
+#include "files/file_system.h"
 #include "channel/log_channel.h"
 
 namespace Taquil {

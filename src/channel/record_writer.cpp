@@ -7,8 +7,8 @@
 // made again whole in memory of its own, to learn its line end.)
 #include <cstring>
 
-#include "channel/file_system.h"
-#include "channel/line_format.h"
+#include "files/file_system.h"
+#include "line/record_line.h"
 #include "channel/log_channel.h"
 
 namespace Taquil {
@@ -36,23 +36,30 @@ void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t 
                              LocalClock clock, FileWriter write) {
     if (severity > Level()) return;
 
-    char text[kLineBufferSize];
+    RecordFields fields;
+    fields.severity = severity;
+    fields.channel = name;
+    fields.source_file = source_file;
+    fields.line = line;
+    fields.process_id = GetCurrentProcessId();
+    fields.thread_id = GetCurrentThreadId();
+    fields.layout = Layout();
+    fields.stamps = Stamps();
+    RecordLine made;
+    MakeRecordLine(fields, format, args, made);
+
     QueuedLine queued;
-    queued.text = text;
+    queued.message = made.message;
     queued.next = nullptr;
     queued.done.store(false, std::memory_order_relaxed);
     queued.lead.store(false, std::memory_order_relaxed);
     {
         std::lock_guard<RecursiveLock> guard(queue_lock);
-        // One reading of the clock serves the header, the turnover and the
+        // One reading of the clock serves the stamp, the turnover and the
         // open, so a record never straddles two dates; read in the order of
         // the queue, so the lines stand in the file in time order.
         clock(queued.time);
-        size_t used = FormatHeader(text, kLineCapacity, queued.time, severity, name, SourceBaseName(source_file), line);
-        used += FormatThreadPart(text + used, kLineCapacity - used, static_cast<int32_t>(GetCurrentThreadId()));
-        queued.message = text + used;
-        used += FormatMessageText(text + used, kLineCapacity - used, format, args);
-        queued.size = used;
+        queued.text = StampRecordLine(made, queued.time, ++sequence, queued.size);
 
         if (queue_tail != nullptr) {
             queue_tail->next = &queued;

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "channel/file_system.h"
+#include "files/file_system.h"
 #include "channel/log_channel.h"
 
 namespace Taquil {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "channel/local_time.h"
+#include "line/local_time.h"
 
 namespace Taquil {
 

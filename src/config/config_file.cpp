@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "channel/path_root.h"
+#include "files/path_root.h"
 #include "config/ini_number.h"
 #include "taquil.h"
 

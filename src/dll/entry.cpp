@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "api/channel_registry.h"
-#include "channel/file_system.h"
+#include "files/file_system.h"
 #include "config/watcher.h"
 #include "dll/watch_interval.h"
 

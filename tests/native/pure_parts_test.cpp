@@ -11,9 +11,9 @@
 #include <string>
 
 #include "channel/concise_filter.h"
-#include "channel/file_names.h"
-#include "channel/line_format.h"
-#include "channel/path_root.h"
+#include "files/file_names.h"
+#include "line/line_format.h"
+#include "files/path_root.h"
 #include "channel/size_limit.h"
 #include "config/ini_number.h"
 #include "support/crt_formatter_model.h"

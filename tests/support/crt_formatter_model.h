@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "channel/line_format.h"
+#include "line/line_format.h"
 
 namespace TaquilTest {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "channel/line_format.h"
+#include "line/line_format.h"
 #include "channel/log_channel.h"
 #include "support/test_files.h"
 

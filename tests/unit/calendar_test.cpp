@@ -1,7 +1,7 @@
 // The calendar arithmetic on its own, free of Windows headers so that it
 // also runs under the sanitizers: known dates, the leap-year rules, and
 // every day from 1601 to 8999 one after the other, both ways.
-#include "channel/calendar.h"
+#include "line/calendar.h"
 
 #include <gtest/gtest.h>
 

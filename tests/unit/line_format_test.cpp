@@ -1,4 +1,4 @@
-#include "channel/line_format.h"
+#include "line/line_format.h"
 
 #include <gtest/gtest.h>
 

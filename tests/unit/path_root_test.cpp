@@ -1,9 +1,9 @@
-#include "channel/path_root.h"
+#include "files/path_root.h"
 
 #include <gtest/gtest.h>
 
-#include "channel/file_names.h"
-#include "channel/line_format.h"
+#include "files/file_names.h"
+#include "line/line_format.h"
 
 #include <string>
 

@@ -48,7 +48,7 @@
 #include <tuple>
 #include <vector>
 
-#include "channel/calendar.h"
+#include "line/calendar.h"
 #include "channel/log_channel.h"
 #include "support/test_files.h"
 

@@ -1,4 +1,4 @@
-#include "channel/crt_conversion.h"
+#include "line/crt_conversion.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "channel/line_format.h"
+#include "line/line_format.h"
 
 #include <cstring>
 
-#include "channel/crt_conversion.h"
-#include "channel/message_format.h"
-#include "channel/path_root.h"
+#include "line/crt_conversion.h"
+#include "line/message_format.h"
+#include "files/path_root.h"
 
 namespace Taquil {
 

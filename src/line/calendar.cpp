@@ -1,4 +1,4 @@
-#include "channel/calendar.h"
+#include "line/calendar.h"
 
 namespace Taquil {
 

@@ -6,7 +6,8 @@
 // on the stack.
 #include <cstdio>
 
-#include "channel/line_format.h"
+#include "line/line_format.h"
+#include "line/record_line.h"
 
 namespace Taquil {
 
@@ -18,6 +19,10 @@ constexpr CrtFormatter kMsvcrt = {_vsnprintf, _vscprintf};
 
 size_t FormatMessageText(char* out, size_t room, const char* format, va_list args) {
     return FormatMessageText(out, room, format, args, kMsvcrt);
+}
+
+void MakeRecordLine(const RecordFields& fields, const char* format, va_list args, RecordLine& out) {
+    MakeRecordLine(fields, format, args, kMsvcrt, out);
 }
 
 }  // namespace Taquil

@@ -1,9 +1,9 @@
-#include "channel/message_format.h"
+#include "line/message_format.h"
 
 #include <climits>
 #include <cstring>
 
-#include "channel/crt_conversion.h"
+#include "line/crt_conversion.h"
 
 namespace Taquil {
 

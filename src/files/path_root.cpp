@@ -1,4 +1,4 @@
-#include "channel/path_root.h"
+#include "files/path_root.h"
 
 namespace Taquil {
 

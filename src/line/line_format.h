@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "channel/local_time.h"
+#include "line/local_time.h"
 
 namespace Taquil {
 

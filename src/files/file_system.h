@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "channel/file_names.h"
+#include "files/file_names.h"
 
 namespace Taquil {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "channel/local_time.h"
+#include "line/local_time.h"
 
 namespace Taquil {
 

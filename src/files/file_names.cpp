@@ -1,9 +1,9 @@
-#include "channel/file_names.h"
+#include "files/file_names.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "channel/path_root.h"
+#include "files/path_root.h"
 
 namespace Taquil {
 

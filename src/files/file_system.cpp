@@ -1,9 +1,9 @@
-#include "channel/file_system.h"
+#include "files/file_system.h"
 
 #include <cstring>
 #include <cwchar>
 
-#include "channel/path_root.h"
+#include "files/path_root.h"
 
 namespace Taquil {
 

@@ -3,7 +3,7 @@
 // functions links its own in place of them.
 #include <cstdlib>
 
-#include "channel/line_format.h"
+#include "line/line_format.h"
 
 namespace Taquil {
 
