@@ -4,11 +4,12 @@
  * Taquil.dll of its own architecture, and the two DLLs export the same
  * functions at the same ordinals, with the same behaviour.
  *
- * Ten functions, exported from Taquil.dll by plain name (TAQUIL_LogInfo,
- * undecorated) and by ordinal. On x86 they are stdcall (TAQUIL_CALL below):
- * the callee removes the arguments. x64 has one calling convention, which
- * they use. Every one returns TAQUIL_OK, TAQUIL_NULL_ARGUMENT or
- * TAQUIL_NO_CHANNEL. A channel is created by the first call that names it;
+ * The functions below are exported from Taquil.dll by plain name
+ * (TAQUIL_LogInfo, undecorated) and by ordinal. On x86 they are stdcall
+ * (TAQUIL_CALL below): the callee removes the arguments. x64 has one calling
+ * convention, which they use. Every one returns TAQUIL_OK,
+ * TAQUIL_NULL_ARGUMENT or TAQUIL_NO_CHANNEL, and TAQUIL_SetChannelOption
+ * also TAQUIL_BAD_OPTION. A channel is created by the first call that names it;
  * it writes nothing until it has both an output path (TAQUIL_SetPrintOptions)
  * and a threshold above TAQUIL_LEVEL_OFF (TAQUIL_SetLogLevel, or the
  * configuration file beside the host executable: see README).
@@ -58,9 +59,11 @@
 #define TAQUIL_LEVEL_DEBUG 6
 
 /* Results: done; a required argument (the channel name, or a Log
-   function's format) is null, and nothing was created; the channel could
-   not be created (out of memory). Failures inside a channel (no path, file
-   not opened, record filtered) are not reported: the Log functions return
+   function's format) is null, and nothing was created; an option this DLL
+   does not know, or a value outside the option's range, and nothing was
+   changed or created (TAQUIL_SetChannelOption); the channel could not be
+   created (out of memory). Failures inside a channel (no path, file not
+   opened, record filtered) are not reported: the Log functions return
    TAQUIL_OK. */
 #define TAQUIL_OK            0
 #define TAQUIL_NULL_ARGUMENT 1
@@ -86,7 +89,8 @@
 #define TAQUIL_NAMING_RENAMED 1 /* "<path>.log", renamed to "<path>.log_YYYY-MM-DD_N" */
 #define TAQUIL_NAMING_DIRECT  2 /* each file written as "<path>.log_YYYY-MM-DD_N", never renamed */
 
-/* Options of TAQUIL_SetChannelOption, and their values. */
+/* Options of TAQUIL_SetChannelOption, and their values. A DLL older than
+   an option answers TAQUIL_BAD_OPTION for it. */
 #define TAQUIL_OPTION_LAYOUT          1 /* how a record's line is laid out: */
 #define TAQUIL_LAYOUT_CLASSIC         1 /*   "[time level channel source:line] tid:N, message" (default) */
 #define TAQUIL_LAYOUT_JSON            2 /*   one JSON object a line (JSON Lines) */
@@ -152,6 +156,20 @@ TAQUIL_API int TAQUIL_CALL TAQUIL_LogFatal(const char *name,
 TAQUIL_API int TAQUIL_CALL TAQUIL_SetFileOptions(const char *name,
                                                  int backups, int naming);
 
+/* Sets option `option` (TAQUIL_OPTION_...) of channel `name`, or of every
+   existing channel when `name` is null, to `value`. Returns
+   TAQUIL_BAD_OPTION, changing nothing and creating no channel, for an
+   option this DLL does not know or a value outside the option's range:
+     TAQUIL_OPTION_LAYOUT           TAQUIL_LAYOUT_CLASSIC, TAQUIL_LAYOUT_JSON
+     TAQUIL_OPTION_TIME_STAMPS      TAQUIL_TIME_LOCAL, TAQUIL_TIME_UTC,
+                                    TAQUIL_TIME_LOCAL_WITH_OFFSET
+     TAQUIL_OPTION_DAILY_WITH_LIMIT 0, 1
+     TAQUIL_OPTION_MAX_AGE_DAYS     0 to 36500
+   A new value applies from the channel's next record on; the age limit at
+   its next turnover. */
+TAQUIL_API int TAQUIL_CALL TAQUIL_SetChannelOption(const char *name,
+                                                   int option, int value);
+
 /*
  * Convenience for C99 and C++ hosts linked against the import library:
  * one short call per record, with the caller's file and line.
@@ -167,7 +185,7 @@ TAQUIL_API int TAQUIL_CALL TAQUIL_SetFileOptions(const char *name,
  * reports. The message is formatted by msvcrt (see README), and MinGW's
  * GCC checks by msvcrt's rules too: %I64d is fine, %zu is not.
  *
- * C++98 has no variadic macros, so it gets the ten prototypes alone.
+ * C++98 has no variadic macros, so it gets the prototypes alone.
  * cl.exe names no C standard in __STDC_VERSION__ and keeps __cplusplus at
  * 199711L, but has what the wrappers need; clang, also when it stands in
  * for cl.exe, always names both.

@@ -130,11 +130,7 @@ LogChannel* ChannelRegistry::LookUp(const char* name) {
     if (entry->named.channel == nullptr) return nullptr;
 
     if (grown) {
-        if (current != nullptr) {
-            for (size_t i = 0; i <= current->mask; ++i) {
-                if (Entry* e = current->slots[i].load(std::memory_order_relaxed)) Place(*grown, e);
-            }
-        }
+        if (current != nullptr) ForEachEntry(*current, [&grown](Entry& known) { Place(*grown, &known); });
         grown->previous = std::move(tables);
         tables = std::move(grown);
         current = tables.get();
@@ -144,36 +140,6 @@ LogChannel* ChannelRegistry::LookUp(const char* name) {
     ++count;
     cache.Remember(name, &entry->named);
     return entry.release()->named.channel;
-}
-
-void ChannelRegistry::SetLogLevelAll(int32_t level) {
-    std::lock_guard<RecursiveLock> guard(registry_lock);
-    if (!tables) return;
-    for (size_t i = 0; i <= tables->mask; ++i) {
-        if (Entry* e = tables->slots[i].load(std::memory_order_relaxed)) {
-            e->named.channel->SetLevel(level);
-        }
-    }
-}
-
-void ChannelRegistry::EnableConciseModeAll(uint8_t enable) {
-    std::lock_guard<RecursiveLock> guard(registry_lock);
-    if (!tables) return;
-    for (size_t i = 0; i <= tables->mask; ++i) {
-        if (Entry* e = tables->slots[i].load(std::memory_order_relaxed)) {
-            e->named.channel->SetConciseMode(enable);
-        }
-    }
-}
-
-void ChannelRegistry::SetFileOptionsAll(int32_t backups, int32_t naming) {
-    std::lock_guard<RecursiveLock> guard(registry_lock);
-    if (!tables) return;
-    for (size_t i = 0; i <= tables->mask; ++i) {
-        if (Entry* e = tables->slots[i].load(std::memory_order_relaxed)) {
-            e->named.channel->SetFileOptions(backups, naming);
-        }
-    }
 }
 
 size_t ChannelRegistry::ChannelCount() {
@@ -186,21 +152,15 @@ size_t ChannelRegistry::ChannelCount() {
 void ChannelRegistry::CloseFiles() {
     Table* published = table.load(std::memory_order_acquire);
     if (published == nullptr) return;
-    for (size_t i = 0; i <= published->mask; ++i) {
-        Entry* entry = published->slots[i].load(std::memory_order_acquire);
-        if (entry == nullptr) continue;
-        entry->named.channel->CloseFileIfIdle();
-    }
+    ForEachEntry(*published, [](Entry& entry) { entry.named.channel->CloseFileIfIdle(); });
 }
 
 ChannelRegistry::~ChannelRegistry() {
     if (!tables) return;
-    for (size_t i = 0; i <= tables->mask; ++i) {
-        Entry* entry = tables->slots[i].load(std::memory_order_relaxed);
-        if (entry == nullptr) continue;
-        delete entry->named.channel;
-        delete entry;
-    }
+    ForEachEntry(*tables, [](Entry& entry) {
+        delete entry.named.channel;
+        delete &entry;
+    });
 }
 
 }  // namespace Taquil

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "api/name_cache.h"
 #include "channel/log_channel.h"
@@ -36,9 +37,14 @@ public:
         return LookUp(name);
     }
 
-    void SetLogLevelAll(int32_t level);
-    void EnableConciseModeAll(uint8_t enable);
-    void SetFileOptionsAll(int32_t backups, int32_t naming);
+    // Calls `apply(channel)` for every channel that exists, under the
+    // registry's lock, so that no channel is created meanwhile: a setter for
+    // all channels reaches exactly those that existed when it was called.
+    template <typename Apply>
+    void ForEachChannel(Apply apply) {
+        std::lock_guard<RecursiveLock> guard(registry_lock);
+        if (tables) ForEachEntry(*tables, [&apply](Entry& entry) { apply(*entry.named.channel); });
+    }
 
     size_t ChannelCount();
 
@@ -85,6 +91,16 @@ private:
     static std::unique_ptr<Table> NewTable(size_t capacity);
     static Entry* Find(const Table& table, NameKey key, const char* name);
     static void Place(Table& table, Entry* entry);
+
+    // Calls `visit(entry)` for every entry of `table`. Takes no lock: the
+    // caller holds registry_lock, or no insertion can come (the registry's
+    // end), or it reads only what an entry never changes.
+    template <typename Visit>
+    static void ForEachEntry(const Table& table, Visit visit) {
+        for (size_t i = 0; i <= table.mask; ++i) {
+            if (Entry* entry = table.slots[i].load(std::memory_order_acquire)) visit(*entry);
+        }
+    }
 
     // Asked first: a name at an address that found its channel before.
     NameCache cache;

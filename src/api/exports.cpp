@@ -10,17 +10,11 @@ using Taquil::LogChannel;
 
 namespace {
 
-// The channel for a name, or null when it cannot be allocated; the caller
-// answers TAQUIL_NO_CHANNEL.
-LogChannel* FindChannel(const char* name) noexcept {
-    return ChannelRegistry::Instance().GetChannel(name);
-}
-
 // The arguments in the order of the channel's WriteRecord.
 int Log(int32_t severity, const char* source_file, int line, const char* name, const char* format,
         va_list args) noexcept {
     if (name == nullptr || format == nullptr) return TAQUIL_NULL_ARGUMENT;
-    LogChannel* channel = FindChannel(name);
+    LogChannel* channel = ChannelRegistry::Instance().GetChannel(name);
     if (channel == nullptr) return TAQUIL_NO_CHANNEL;
     // The writer's own first test, made here so that a filtered record
     // costs no call into it.
@@ -29,50 +23,50 @@ int Log(int32_t severity, const char* source_file, int line, const char* name, c
     return TAQUIL_OK;
 }
 
+// What every setter that takes a channel name does with it: `set(channel)`
+// for channel `name`, created when it is new, or for every existing
+// channel when `name` is null.
+template <typename Set>
+int SetChannels(const char* name, Set set) noexcept {
+    ChannelRegistry& registry = ChannelRegistry::Instance();
+    if (name == nullptr) {
+        registry.ForEachChannel(set);
+        return TAQUIL_OK;
+    }
+    LogChannel* channel = registry.GetChannel(name);
+    if (channel == nullptr) return TAQUIL_NO_CHANNEL;
+    set(*channel);
+    return TAQUIL_OK;
+}
+
 }  // namespace
 
 extern "C" {
 
+// A null name is refused: a path names the files of one channel.
 int TAQUIL_CALL TAQUIL_SetPrintOptions(const char* name, const char* path, int size_kb) {
     if (name == nullptr) return TAQUIL_NULL_ARGUMENT;
-    LogChannel* channel = FindChannel(name);
-    if (channel == nullptr) return TAQUIL_NO_CHANNEL;
-    channel->SetPrintOptions(path, size_kb);
-    return TAQUIL_OK;
+    return SetChannels(name, [path, size_kb](LogChannel& channel) { channel.SetPrintOptions(path, size_kb); });
 }
 
 int TAQUIL_CALL TAQUIL_EnableConciseMode(const char* name, int enable) {
     const uint8_t value = static_cast<uint8_t>(enable & 0xFF);
-    if (name == nullptr) {
-        ChannelRegistry::Instance().EnableConciseModeAll(value);
-        return TAQUIL_OK;
-    }
-    LogChannel* channel = FindChannel(name);
-    if (channel == nullptr) return TAQUIL_NO_CHANNEL;
-    channel->SetConciseMode(value);
-    return TAQUIL_OK;
+    return SetChannels(name, [value](LogChannel& channel) { channel.SetConciseMode(value); });
 }
 
 int TAQUIL_CALL TAQUIL_SetLogLevel(const char* name, int level) {
-    if (name == nullptr) {
-        ChannelRegistry::Instance().SetLogLevelAll(level);
-        return TAQUIL_OK;
-    }
-    LogChannel* channel = FindChannel(name);
-    if (channel == nullptr) return TAQUIL_NO_CHANNEL;
-    channel->SetLevel(level);
-    return TAQUIL_OK;
+    return SetChannels(name, [level](LogChannel& channel) { channel.SetLevel(level); });
 }
 
 int TAQUIL_CALL TAQUIL_SetFileOptions(const char* name, int backups, int naming) {
-    if (name == nullptr) {
-        ChannelRegistry::Instance().SetFileOptionsAll(backups, naming);
-        return TAQUIL_OK;
-    }
-    LogChannel* channel = FindChannel(name);
-    if (channel == nullptr) return TAQUIL_NO_CHANNEL;
-    channel->SetFileOptions(backups, naming);
-    return TAQUIL_OK;
+    return SetChannels(name, [backups, naming](LogChannel& channel) { channel.SetFileOptions(backups, naming); });
+}
+
+// Checked before any channel is looked up, so that a refused option creates
+// no channel and, for a null name, changes none.
+int TAQUIL_CALL TAQUIL_SetChannelOption(const char* name, int option, int value) {
+    if (!LogChannel::AcceptsOption(option, value)) return TAQUIL_BAD_OPTION;
+    return SetChannels(name, [option, value](LogChannel& channel) { channel.SetOption(option, value); });
 }
 
 int TAQUIL_CALL TAQUIL_LogDebug(const char* name, const char* source_file, int line,

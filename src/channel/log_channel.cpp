@@ -54,30 +54,37 @@ void LogChannel::SetFileOptions(int32_t backups, int32_t scheme) {
     }
 }
 
-bool LogChannel::SetOption(int32_t option, int32_t value) {
+bool LogChannel::AcceptsOption(int32_t option, int32_t value) {
     switch (static_cast<ChannelOption>(option)) {
     case ChannelOption::kLayout:
-        if (value != static_cast<int32_t>(LineLayout::kClassic) && value != static_cast<int32_t>(LineLayout::kJson)) {
-            return false;
-        }
-        layout.store(value, std::memory_order_relaxed);
-        return true;
+        return value == static_cast<int32_t>(LineLayout::kClassic) || value == static_cast<int32_t>(LineLayout::kJson);
     case ChannelOption::kTimeStamps:
-        if (value < static_cast<int32_t>(TimeStamps::kLocal) || value > static_cast<int32_t>(TimeStamps::kUtc)) {
-            return false;
-        }
-        stamps.store(value, std::memory_order_relaxed);
-        return true;
+        return value >= static_cast<int32_t>(TimeStamps::kLocal) && value <= static_cast<int32_t>(TimeStamps::kUtc);
     case ChannelOption::kDailyWithLimit:
-        if (value != 0 && value != 1) return false;
-        daily_with_limit.store(value, std::memory_order_relaxed);
-        return true;
+        return value == 0 || value == 1;
     case ChannelOption::kMaxAgeDays:
-        if (value < 0 || value > kMostAgeDays) return false;
-        max_age_days.store(value, std::memory_order_relaxed);
-        return true;
+        return value >= 0 && value <= kMostAgeDays;
     }
     return false;
+}
+
+bool LogChannel::SetOption(int32_t option, int32_t value) {
+    if (!AcceptsOption(option, value)) return false;
+    switch (static_cast<ChannelOption>(option)) {
+    case ChannelOption::kLayout:
+        layout.store(value, std::memory_order_relaxed);
+        break;
+    case ChannelOption::kTimeStamps:
+        stamps.store(value, std::memory_order_relaxed);
+        break;
+    case ChannelOption::kDailyWithLimit:
+        daily_with_limit.store(value, std::memory_order_relaxed);
+        break;
+    case ChannelOption::kMaxAgeDays:
+        max_age_days.store(value, std::memory_order_relaxed);
+        break;
+    }
+    return true;
 }
 
 bool LogChannel::CreateDirectories(const char* path) {

@@ -72,6 +72,10 @@ public:
     // False, changing nothing, for an option this library does not know or
     // a value outside its range.
     bool SetOption(int32_t option, int32_t value);
+    // Whether SetOption takes `value` for `option`: the same for every
+    // channel, so that a setter for all of them can refuse before it
+    // changes any.
+    static bool AcceptsOption(int32_t option, int32_t value);
     LineLayout Layout() const { return static_cast<LineLayout>(layout.load(std::memory_order_relaxed)); }
     TimeStamps Stamps() const { return static_cast<TimeStamps>(stamps.load(std::memory_order_relaxed)); }
     // A channel with a size limit also turns over at a new local day.

@@ -37,6 +37,19 @@ int32_t ReadNumber(const wchar_t* path, const wchar_t* key, bool& present) {
     return ParseIniNumber(text);
 }
 
+// The keys of the channel options (TAQUIL_SetChannelOption), each with the
+// option's value as its own.
+struct OptionKey {
+    const wchar_t* key;
+    int option;
+};
+constexpr OptionKey kOptionKeys[] = {
+    {L"layout", TAQUIL_OPTION_LAYOUT},
+    {L"timestamps", TAQUIL_OPTION_TIME_STAMPS},
+    {L"dailyturnover", TAQUIL_OPTION_DAILY_WITH_LIMIT},
+    {L"maxagedays", TAQUIL_OPTION_MAX_AGE_DAYS},
+};
+
 }  // namespace
 
 // Wide, so that a folder whose name the ANSI code page cannot spell (a
@@ -86,6 +99,12 @@ void ApplyConfigFrom(const wchar_t* path) {
     const int32_t backups = ReadNumber(path, L"maxbackups", present);
     const int32_t naming = ReadNumber(path, L"filenaming", present);
     if (backups != 0 || naming != 0) TAQUIL_SetFileOptions(nullptr, backups, naming);
+    // The same for the options: 0 keeps, so a file never turns an option
+    // to its 0 (off, no limit); a value out of range changes nothing.
+    for (const OptionKey& key : kOptionKeys) {
+        const int32_t value = ReadNumber(path, key.key, present);
+        if (value != 0) TAQUIL_SetChannelOption(nullptr, key.option, value);
+    }
 }
 
 }  // namespace Taquil

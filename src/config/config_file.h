@@ -19,9 +19,11 @@ bool ConfigFileExists();
 // The same for a file given by its path.
 bool ConfigFileExistsAt(const wchar_t* path);
 
-// Applies "loglevel", "enableconcisemode", "maxbackups" and "filenaming" of
-// the file beside the executable, in that order, to every existing channel;
-// a missing or empty key is skipped.
+// Applies "loglevel", "enableconcisemode", "maxbackups", "filenaming" and
+// the channel options' keys ("layout", "timestamps", "dailyturnover",
+// "maxagedays") of the file beside the executable, in that order, to every
+// existing channel; a missing or empty key is skipped, and so is 0 for the
+// keys after "enableconcisemode".
 void ApplyConfig();
 
 // The same for a file given by its path.

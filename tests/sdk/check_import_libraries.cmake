@@ -1,8 +1,8 @@
 # cmake -DSDK=<folder> -DLLVM_READOBJ=<tool> -DLLVM_NM=<tool> -DARCH=x86|x64 -P check_import_libraries.cmake
 # Both import libraries must import from Taquil.dll exactly the functions
-# of the SDK's Taquil.def, each under its symbol (x86: decorated stdcall,
-# _TAQUIL_LogInfo@20; x64: the plain name), and the MSVC one must ask the
-# DLL for the plain name.
+# of the SDK's Taquil.def, as many as its header has ordinals, each under
+# its symbol (x86: decorated stdcall, _TAQUIL_LogInfo@20; x64: the plain
+# name), and the MSVC one must ask the DLL for the plain name.
 
 if(ARCH STREQUAL x64)
     set(name_pattern "TAQUIL_[A-Za-z]+")
@@ -20,8 +20,10 @@ foreach(line IN LISTS def_lines)
     list(APPEND exports ${decorated})
 endforeach()
 list(LENGTH exports count)
-if(NOT count EQUAL 10)
-    message(FATAL_ERROR "Taquil.def lists ${count} exports, expected 10: ${exports}")
+file(STRINGS ${SDK}/include/taquil.h ordinals REGEX "^#define TAQUIL_ORDINAL_[A-Z_]+ +[0-9]+")
+list(LENGTH ordinals declared)
+if(NOT count EQUAL declared OR count EQUAL 0)
+    message(FATAL_ERROR "Taquil.def lists ${count} exports, taquil.h ${declared} ordinals: ${exports}")
 endif()
 
 function(run out)

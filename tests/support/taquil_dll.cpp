@@ -31,6 +31,7 @@ TaquilDll::TaquilDll(const char* path) {
     Log[2] = Resolve<LogFn>("TAQUIL_LogError", 8);
     Log[1] = Resolve<LogFn>("TAQUIL_LogFatal", 9);
     SetFileOptions = Resolve<SetFileOptionsFn>("TAQUIL_SetFileOptions", 10);
+    SetChannelOption = Resolve<SetChannelOptionFn>("TAQUIL_SetChannelOption", 11);
 }
 
 namespace {

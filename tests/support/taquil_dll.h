@@ -14,6 +14,7 @@ using EnableConciseModeFn = int(__stdcall*)(const char*, int);
 using SetLogLevelFn = int(__stdcall*)(const char*, int);
 using LogFn = int(__stdcall*)(const char*, const char*, int, const char*, va_list);
 using SetFileOptionsFn = int(__stdcall*)(const char*, int, int);
+using SetChannelOptionFn = int(__stdcall*)(const char*, int, int);
 
 class TaquilDll {
 public:
@@ -35,6 +36,7 @@ public:
     // Indexed by severity, 1 fatal to 6 debug.
     LogFn Log[7] = {};
     SetFileOptionsFn SetFileOptions = nullptr;
+    SetChannelOptionFn SetChannelOption = nullptr;
 
     // Calls the Log export of `severity` with a list started here.
     int Write(int severity, const char* name, const char* source_file, int line, const char* format, ...);

@@ -1,8 +1,9 @@
-# cmake -DDLL=<Taquil.dll> -DDEF=<taquil.def> -DARCH=x86|x64 -DLLVM_READOBJ=<tool>
-#       -P check_dll_tables.cmake
+# cmake -DDLL=<Taquil.dll> -DDEF=<taquil.def> -DHEADER=<taquil.h> -DARCH=x86|x64
+#       -DLLVM_READOBJ=<tool> -P check_dll_tables.cmake
 # The DLL is built for ARCH. Its export table is the module-definition
 # file's: the same names, undecorated, at the same ordinals, and nothing
-# else. Its imports are KERNEL32.dll and msvcrt.dll alone, so that it loads
+# else; and the .def's ordinals are the header's TAQUIL_ORDINAL_ numbers,
+# 1 up without a gap. Its imports are KERNEL32.dll and msvcrt.dll alone, so that it loads
 # on any Windows. Nothing of a load may stay behind after its unload: the
 # DLL imports no TlsAlloc or FlsAlloc (an index taken at every load would
 # run out), and its symbol table holds none of the C++ exception machinery
@@ -36,8 +37,44 @@ foreach(line IN LISTS def_lines)
     list(APPEND expected "${CMAKE_MATCH_1}@${CMAKE_MATCH_3}")
 endforeach()
 list(LENGTH expected count)
-if(NOT count EQUAL 10)
-    message(FATAL_ERROR "${DEF} lists ${count} exports, expected 10: ${expected}")
+
+# "Name@Ordinal" from the header's ordinals: TAQUIL_ORDINAL_SET_LOG_LEVEL 3
+# names TAQUIL_SetLogLevel.
+file(STRINGS ${HEADER} header_lines REGEX "^#define TAQUIL_ORDINAL_[A-Z_]+ +[0-9]+")
+set(declared "")
+set(numbers "")
+foreach(line IN LISTS header_lines)
+    string(REGEX MATCH "^#define TAQUIL_ORDINAL_([A-Z_]+) +([0-9]+)" _ "${line}")
+    set(ordinal ${CMAKE_MATCH_2})
+    string(TOLOWER "${CMAKE_MATCH_1}" words)
+    string(REPLACE "_" ";" words "${words}")
+    set(name "TAQUIL_")
+    foreach(word IN LISTS words)
+        string(SUBSTRING "${word}" 0 1 first)
+        string(SUBSTRING "${word}" 1 -1 rest)
+        string(TOUPPER "${first}" first)
+        string(APPEND name "${first}${rest}")
+    endforeach()
+    list(APPEND declared "${name}@${ordinal}")
+    list(APPEND numbers ${ordinal})
+endforeach()
+list(LENGTH declared declared_count)
+if(declared_count EQUAL 0)
+    message(FATAL_ERROR "${HEADER} names no ordinals")
+endif()
+set(in_order "")
+foreach(ordinal RANGE 1 ${declared_count})
+    list(APPEND in_order ${ordinal})
+endforeach()
+list(SORT numbers COMPARE NATURAL)
+if(NOT numbers STREQUAL in_order)
+    message(FATAL_ERROR "${HEADER}'s ordinals are ${numbers}, not 1 to ${declared_count}")
+endif()
+set(sorted_expected ${expected})
+list(SORT declared)
+list(SORT sorted_expected)
+if(NOT declared STREQUAL sorted_expected)
+    message(FATAL_ERROR "${HEADER} declares\n  ${declared}\nbut ${DEF} lists\n  ${sorted_expected}")
 endif()
 
 run(exports ${LLVM_READOBJ} --coff-exports ${DLL})
@@ -100,5 +137,5 @@ if(forbidden)
     list(REMOVE_DUPLICATES forbidden)
     message(FATAL_ERROR "Taquil.dll links exception or thread-local machinery: ${forbidden}")
 endif()
-message(STATUS "Taquil.dll (${machine}): ${count} exports as in ${DEF}; imports ${modules}; "
+message(STATUS "Taquil.dll (${machine}): ${count} exports as in ${DEF} and the header; imports ${modules}; "
                "no TLS index taken, no exception machinery among ${symbol_count} symbols")

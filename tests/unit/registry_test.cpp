@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -13,10 +14,17 @@ namespace {
 
 // Each test builds a registry of its own, so that it starts empty.
 
+// What a setter for every channel does: one call for each existing channel.
+void SetEvery(ChannelRegistry& registry, int32_t level, uint8_t concise) {
+    registry.ForEachChannel([level, concise](LogChannel& channel) {
+        channel.SetLevel(level);
+        channel.SetConciseMode(concise);
+    });
+}
+
 TEST(ChannelRegistry, BroadcastsReachExactlyTheChannelsThatExist) {
     ChannelRegistry registry;
-    registry.SetLogLevelAll(6);
-    registry.EnableConciseModeAll(1);
+    SetEvery(registry, 6, 1);
     EXPECT_EQ(registry.ChannelCount(), 0u);
 
     LogChannel* with_path = registry.GetChannel("with-path");
@@ -24,8 +32,7 @@ TEST(ChannelRegistry, BroadcastsReachExactlyTheChannelsThatExist) {
     EXPECT_EQ(with_path->Level(), 0) << "a broadcast before a channel exists reaches nothing";
     with_path->SetPrintOptions("with-path-stem", 0);
 
-    registry.SetLogLevelAll(4);
-    registry.EnableConciseModeAll(2);
+    SetEvery(registry, 4, 2);
     LogChannel* later = registry.GetChannel("later");
 
     for (LogChannel* channel : {with_path, without_path}) {
@@ -35,13 +42,25 @@ TEST(ChannelRegistry, BroadcastsReachExactlyTheChannelsThatExist) {
     EXPECT_EQ(later->Level(), 0);
     EXPECT_EQ(later->ConciseMode(), 0);
 
-    registry.SetLogLevelAll(-1);
-    registry.EnableConciseModeAll(0);
+    SetEvery(registry, -1, 0);
     for (LogChannel* channel : {with_path, without_path, later}) {
         EXPECT_EQ(channel->Level(), -1);
         EXPECT_EQ(channel->ConciseMode(), 0);
     }
     EXPECT_EQ(registry.ChannelCount(), 3u);
+}
+
+// Past the first table's size, twice over: every channel once, also those
+// placed again in a grown table.
+TEST(ChannelRegistry, ForEachChannelVisitsEveryChannelOnce) {
+    ChannelRegistry registry;
+    std::vector<LogChannel*> made;
+    for (int i = 0; i < 200; ++i) made.push_back(registry.GetChannel(("each-" + std::to_string(i)).c_str()));
+    std::vector<LogChannel*> visited;
+    registry.ForEachChannel([&visited](LogChannel& channel) { visited.push_back(&channel); });
+    std::sort(made.begin(), made.end());
+    std::sort(visited.begin(), visited.end());
+    EXPECT_EQ(visited, made);
 }
 
 TEST(ChannelRegistry, NamesAreMatchedByteForByte) {
