@@ -8,6 +8,7 @@
 
 #include "api/channel_registry.h"
 #include "support/test_files.h"
+#include "taquil.h"
 
 namespace Taquil {
 namespace {
@@ -119,6 +120,50 @@ TEST(ApplyConfig, FileKeysValues) {
         for (LogChannel* channel : {first, second}) {
             EXPECT_EQ(channel->MaxBackups(), c.backups) << c.ini;
             EXPECT_EQ(channel->Naming(), c.naming) << c.ini;
+        }
+    }
+}
+
+// The option keys reach every existing channel, each its own option; 0, a
+// value out of range or a key left out keeps what the channel has. The
+// channels start at layout 2, stamps 3, age 9 and daily turnover as the
+// case says.
+TEST(ApplyConfig, OptionKeysValues) {
+    struct Options { int32_t layout; int32_t stamps; int32_t daily; int32_t age; };
+    struct Case { const char* ini; int32_t daily_before; Options after; };
+    const Case cases[] = {
+        {"[DEBUG]\nlayout=1\n", 0, {1, 3, 0, 9}},
+        {"[DEBUG]\ntimestamps=2\n", 0, {2, 2, 0, 9}},
+        {"[DEBUG]\ntimestamps=1\n", 1, {2, 1, 1, 9}},
+        {"[DEBUG]\ndailyturnover=1\n", 0, {2, 3, 1, 9}},
+        {"[DEBUG]\ndailyturnover=0\n", 1, {2, 3, 1, 9}},
+        {"[DEBUG]\nmaxagedays=14\n", 0, {2, 3, 0, 14}},
+        {"[DEBUG]\nmaxagedays=0\n", 0, {2, 3, 0, 9}},
+        {"[DEBUG]\nlayout=1\ntimestamps=1\ndailyturnover=1\nmaxagedays=36500\n", 0, {1, 1, 1, 36500}},
+        {"[DEBUG]\nlayout=3\ntimestamps=4\ndailyturnover=2\nmaxagedays=36501\n", 0, {2, 3, 0, 9}},
+        {"[DEBUG]\nlayout=-1\ntimestamps=-3\ndailyturnover=-1\nmaxagedays=-14\n", 1, {2, 3, 1, 9}},
+        {"[DEBUG]\nlayout=0\ntimestamps=0\nmaxbackups=3\n", 1, {2, 3, 1, 9}},
+        {"[DEBUG]\nlayout= 1\nmaxagedays=7 days\n", 0, {1, 3, 0, 7}},
+        {"[OTHER]\nlayout=1\ntimestamps=1\ndailyturnover=1\nmaxagedays=1\n", 0, {2, 3, 0, 9}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir / "OrvaneConfig.ini";
+        WriteFile(path, c.ini);
+        LogChannel* first = ChannelRegistry::Instance().GetChannel("option keys 1");
+        LogChannel* second = ChannelRegistry::Instance().GetChannel("option keys 2");
+        for (LogChannel* channel : {first, second}) {
+            channel->SetOption(TAQUIL_OPTION_LAYOUT, 2);
+            channel->SetOption(TAQUIL_OPTION_TIME_STAMPS, 3);
+            channel->SetOption(TAQUIL_OPTION_DAILY_WITH_LIMIT, c.daily_before);
+            channel->SetOption(TAQUIL_OPTION_MAX_AGE_DAYS, 9);
+        }
+        ApplyConfigFrom(Wide(path).c_str());
+        for (LogChannel* channel : {first, second}) {
+            EXPECT_EQ(static_cast<int32_t>(channel->Layout()), c.after.layout) << c.ini;
+            EXPECT_EQ(static_cast<int32_t>(channel->Stamps()), c.after.stamps) << c.ini;
+            EXPECT_EQ(channel->DailyWithLimit() ? 1 : 0, c.after.daily) << c.ini;
+            EXPECT_EQ(channel->MaxAgeDays(), c.after.age) << c.ini;
         }
     }
 }
