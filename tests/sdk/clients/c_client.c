@@ -27,6 +27,9 @@ int main(void)
     failures += TAQUIL_SetPrintOptions(channel, "logs/client", 0) != TAQUIL_OK;
     failures += TAQUIL_EnableConciseMode(channel, 0) != TAQUIL_OK;
     failures += TAQUIL_SetLogLevel(channel, TAQUIL_LEVEL_DEBUG) != TAQUIL_OK;
+    failures += TAQUIL_SetChannelOption(channel, TAQUIL_OPTION_LAYOUT, TAQUIL_LAYOUT_CLASSIC) != TAQUIL_OK;
+    failures += TAQUIL_SetChannelOption(NULL, TAQUIL_OPTION_TIME_STAMPS, TAQUIL_TIME_LOCAL) != TAQUIL_OK;
+    failures += TAQUIL_SetChannelOption(channel, TAQUIL_OPTION_MAX_AGE_DAYS, -1) != TAQUIL_BAD_OPTION;
 
     failures += log_info(1234, "TAQUIL_LogInfo %s %d %u %.2f\n", "text", -5, 7u, 2.5) != TAQUIL_OK;
 

@@ -16,6 +16,8 @@ public:
     int Open(const std::string& log_path) {
         int failures = TAQUIL_SetPrintOptions(channel_.c_str(), log_path.c_str(), 0) != TAQUIL_OK;
         failures += TAQUIL_SetLogLevel(channel_.c_str(), TAQUIL_LEVEL_DEBUG) != TAQUIL_OK;
+        failures += TAQUIL_SetChannelOption(channel_.c_str(), TAQUIL_OPTION_LAYOUT, TAQUIL_LAYOUT_CLASSIC) != TAQUIL_OK;
+        failures += TAQUIL_SetChannelOption(channel_.c_str(), 0, 0) != TAQUIL_BAD_OPTION;
         return failures;
     }
 

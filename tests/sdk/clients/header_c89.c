@@ -12,15 +12,23 @@
 #error "severity numbers differ from the documented ones"
 #endif
 
-#if TAQUIL_OK != 0 || TAQUIL_NULL_ARGUMENT != 1 || TAQUIL_NO_CHANNEL != 4
+#if TAQUIL_OK != 0 || TAQUIL_NULL_ARGUMENT != 1 || TAQUIL_BAD_OPTION != 2 || TAQUIL_NO_CHANNEL != 4
 #error "result codes differ from the documented ones"
+#endif
+
+#if TAQUIL_OPTION_LAYOUT != 1 || TAQUIL_LAYOUT_CLASSIC != 1 || TAQUIL_LAYOUT_JSON != 2 \
+    || TAQUIL_OPTION_TIME_STAMPS != 2 || TAQUIL_TIME_LOCAL != 1 \
+    || TAQUIL_TIME_LOCAL_WITH_OFFSET != 2 || TAQUIL_TIME_UTC != 3 \
+    || TAQUIL_OPTION_DAILY_WITH_LIMIT != 3 || TAQUIL_OPTION_MAX_AGE_DAYS != 4
+#error "channel options differ from the documented ones"
 #endif
 
 #if TAQUIL_ORDINAL_SET_PRINT_OPTIONS != 1 || TAQUIL_ORDINAL_ENABLE_CONCISE_MODE != 2 \
     || TAQUIL_ORDINAL_SET_LOG_LEVEL != 3 || TAQUIL_ORDINAL_LOG_DEBUG != 4 \
     || TAQUIL_ORDINAL_LOG_TRACE != 5 || TAQUIL_ORDINAL_LOG_INFO != 6 \
     || TAQUIL_ORDINAL_LOG_WARN != 7 || TAQUIL_ORDINAL_LOG_ERROR != 8 \
-    || TAQUIL_ORDINAL_LOG_FATAL != 9
+    || TAQUIL_ORDINAL_LOG_FATAL != 9 || TAQUIL_ORDINAL_SET_FILE_OPTIONS != 10 \
+    || TAQUIL_ORDINAL_SET_CHANNEL_OPTION != 11
 #error "ordinals differ from the export table"
 #endif
 
@@ -33,6 +41,7 @@
 typedef int (__stdcall *set_print_options_fn)(const char *, const char *, int);
 typedef int (__stdcall *set_flag_fn)(const char *, int);
 typedef int (__stdcall *log_fn)(const char *, const char *, int, const char *, va_list);
+typedef int (__stdcall *set_two_fn)(const char *, int, int);
 
 static const char version[] = TAQUIL_VERSION_STRING;
 
@@ -52,6 +61,8 @@ int header_c89_uses_everything(void)
     set_print_options_fn set_print_options = TAQUIL_SetPrintOptions;
     set_flag_fn enable_concise_mode = TAQUIL_EnableConciseMode;
     set_flag_fn set_log_level = TAQUIL_SetLogLevel;
+    set_two_fn set_file_options = TAQUIL_SetFileOptions;
+    set_two_fn set_channel_option = TAQUIL_SetChannelOption;
     log_fn logs[6];
     int result;
     int i;
@@ -66,6 +77,8 @@ int header_c89_uses_everything(void)
     result = set_print_options("c89", "logs/c89", 0);
     result |= enable_concise_mode("c89", 0);
     result |= set_log_level("c89", TAQUIL_LEVEL_DEBUG);
+    result |= set_file_options("c89", 5, TAQUIL_NAMING_RENAMED);
+    result |= set_channel_option("c89", TAQUIL_OPTION_LAYOUT, TAQUIL_LAYOUT_CLASSIC);
     for (i = 0; i < 6; ++i)
         result |= log_with(logs[i], "%s %d\n", version, TAQUIL_LEVEL_FATAL + i);
     return result == TAQUIL_OK ? TAQUIL_OK : TAQUIL_NULL_ARGUMENT;

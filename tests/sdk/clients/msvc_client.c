@@ -28,6 +28,8 @@ void mainCRTStartup(void)
     failures += TAQUIL_SetPrintOptions(channel, "logs/client", 0) != TAQUIL_OK;
     failures += TAQUIL_EnableConciseMode(channel, 0) != TAQUIL_OK;
     failures += TAQUIL_SetLogLevel(channel, TAQUIL_LEVEL_INFO) != TAQUIL_OK;
+    failures += TAQUIL_SetChannelOption(channel, TAQUIL_OPTION_TIME_STAMPS, TAQUIL_TIME_LOCAL) != TAQUIL_OK;
+    failures += TAQUIL_SetChannelOption(0, TAQUIL_OPTION_DAILY_WITH_LIMIT, 2) != TAQUIL_BAD_OPTION;
     failures += log_warn("TAQUIL_LogWarn %s %d\n", "through Taquil.lib", 3) != TAQUIL_OK;
     failures += TAQUIL_INFO(channel, "TAQUIL_INFO at %d\n", __LINE__) != TAQUIL_OK;
     /* Above the threshold: returns TAQUIL_OK and writes nothing. */

@@ -1,5 +1,5 @@
 /* A host built by a second toolchain (clang with lld) that links nothing of
-   Taquil: it loads Taquil.dll and resolves all ten exports by ordinal
+   Taquil: it loads Taquil.dll and resolves every export by ordinal
    alone, as hosts that bind by number do. Writes logs/client.log in its
    working directory; the exit code is the number of unexpected results. */
 #include <windows.h>
@@ -13,6 +13,7 @@ typedef int (WINAPI *set_print_options_fn)(const char *, const char *, int);
 typedef int (WINAPI *set_flag_fn)(const char *, int);
 typedef int (WINAPI *log_fn)(const char *, const char *, int, const char *, va_list);
 typedef int (WINAPI *set_file_options_fn)(const char *, int, int);
+typedef int (WINAPI *set_channel_option_fn)(const char *, int, int);
 
 static const char channel[] = "ordinal-host";
 
@@ -41,6 +42,7 @@ int main(void)
     set_flag_fn enable_concise_mode;
     set_flag_fn set_log_level;
     set_file_options_fn set_file_options;
+    set_channel_option_fn set_channel_option;
     log_fn log_by_ordinal[TAQUIL_ORDINAL_LOG_FATAL + 1] = {0};
     int failures = 0;
     int ordinal;
@@ -53,12 +55,13 @@ int main(void)
     enable_concise_mode = (set_flag_fn)resolve(dll, TAQUIL_ORDINAL_ENABLE_CONCISE_MODE);
     set_log_level = (set_flag_fn)resolve(dll, TAQUIL_ORDINAL_SET_LOG_LEVEL);
     set_file_options = (set_file_options_fn)resolve(dll, TAQUIL_ORDINAL_SET_FILE_OPTIONS);
+    set_channel_option = (set_channel_option_fn)resolve(dll, TAQUIL_ORDINAL_SET_CHANNEL_OPTION);
     for (ordinal = TAQUIL_ORDINAL_LOG_DEBUG; ordinal <= TAQUIL_ORDINAL_LOG_FATAL; ++ordinal) {
         log_by_ordinal[ordinal] = (log_fn)resolve(dll, ordinal);
         failures += log_by_ordinal[ordinal] == NULL;
     }
     if (set_print_options == NULL || enable_concise_mode == NULL || set_log_level == NULL ||
-        set_file_options == NULL || failures)
+        set_file_options == NULL || set_channel_option == NULL || failures)
         return 101;
 
     failures += set_print_options(channel, "logs/client", 0) != TAQUIL_OK;
@@ -67,6 +70,9 @@ int main(void)
     failures += enable_concise_mode(NULL, 0) != TAQUIL_OK;
     failures += set_file_options(channel, 5, TAQUIL_NAMING_RENAMED) != TAQUIL_OK;
     failures += set_file_options(NULL, 0, 0) != TAQUIL_OK;
+    failures += set_channel_option(channel, TAQUIL_OPTION_LAYOUT, TAQUIL_LAYOUT_CLASSIC) != TAQUIL_OK;
+    failures += set_channel_option(NULL, TAQUIL_OPTION_MAX_AGE_DAYS, 0) != TAQUIL_OK;
+    failures += set_channel_option(channel, TAQUIL_OPTION_MAX_AGE_DAYS + 100, 1) != TAQUIL_BAD_OPTION;
 
     /* At threshold warn only ordinals 7 to 9 write; then all six do. */
     failures += set_log_level(channel, TAQUIL_LEVEL_WARN) != TAQUIL_OK;

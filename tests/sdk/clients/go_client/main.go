@@ -17,6 +17,7 @@ var (
 	dll               = syscall.NewLazyDLL("Taquil.dll")
 	setPrintOptions   = dll.NewProc("TAQUIL_SetPrintOptions")
 	setLogLevel       = dll.NewProc("TAQUIL_SetLogLevel")
+	setChannelOption  = dll.NewProc("TAQUIL_SetChannelOption")
 	logInfo           = dll.NewProc("TAQUIL_LogInfo")
 	logWarn           = dll.NewProc("TAQUIL_LogWarn")
 	channel           = text("go-client")
@@ -73,6 +74,11 @@ func main() {
 	check(r, 0)
 	r, _, _ = setLogLevel.Call(uintptr(unsafe.Pointer(channel)), 4)
 	check(r, 0)
+	// Option 2, time stamps, at 1, local time; 4 is out of its range.
+	r, _, _ = setChannelOption.Call(uintptr(unsafe.Pointer(channel)), 2, 1)
+	check(r, 0)
+	r, _, _ = setChannelOption.Call(0, 2, 4)
+	check(r, 2)
 
 	check(logRecord(logInfo, 1, "%s\n", vaList{}.str("preformatted by Go")), 0)
 	check(logRecord(logInfo, 2, "int %d, string %s, unsigned %u\n",
