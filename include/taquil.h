@@ -7,10 +7,9 @@
  * The functions below are exported from Taquil.dll by plain name
  * (TAQUIL_LogInfo, undecorated) and by ordinal. On x86 they are stdcall
  * (TAQUIL_CALL below): the callee removes the arguments. x64 has one calling
- * convention, which they use. Every one returns TAQUIL_OK,
- * TAQUIL_NULL_ARGUMENT or TAQUIL_NO_CHANNEL, and TAQUIL_SetChannelOption
- * also TAQUIL_BAD_OPTION. A channel is created by the first call that names it;
- * it writes nothing until it has both an output path (TAQUIL_SetPrintOptions)
+ * convention, which they use. Every one returns TAQUIL_OK or one of the
+ * results below. A channel is created by the first call that names it; it
+ * writes nothing until it has both an output path (TAQUIL_SetPrintOptions)
  * and a threshold above TAQUIL_LEVEL_OFF (TAQUIL_SetLogLevel, or the
  * configuration file beside the host executable: see README).
  *
