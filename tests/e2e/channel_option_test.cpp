@@ -70,7 +70,9 @@ std::string Describe(const OptionCase& c) {
 // The same answer for one channel and for every channel, with channels or
 // without any yet.
 TEST_F(ChannelOption, ResultsForEachOptionAndValue) {
-    for (const OptionCase& c : kCases) EXPECT_EQ(dll.SetChannelOption(nullptr, c.option, c.value), c.result) << Describe(c) << ", no channel yet";
+    for (const OptionCase& c : kCases) {
+        EXPECT_EQ(dll.SetChannelOption(nullptr, c.option, c.value), c.result) << Describe(c) << ", no channel yet";
+    }
     int n = 0;
     for (const OptionCase& c : kCases) {
         const std::string name = Channel(std::to_string(n++));
