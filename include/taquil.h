@@ -4,7 +4,7 @@
  * Taquil.dll of its own architecture, and the two DLLs export the same
  * functions at the same ordinals, with the same behaviour.
  *
- * Ten functions, exported from Taquil.dll by plain name (TAQUIL_LogInfo,
+ * The functions are exported from Taquil.dll by plain name (TAQUIL_LogInfo,
  * undecorated) and by ordinal. On x86 they are stdcall (TAQUIL_CALL below):
  * the callee removes the arguments. x64 has one calling convention, which
  * they use. Every one returns TAQUIL_OK, TAQUIL_NULL_ARGUMENT or
@@ -167,7 +167,7 @@ TAQUIL_API int TAQUIL_CALL TAQUIL_SetFileOptions(const char *name,
  * reports. The message is formatted by msvcrt (see README), and MinGW's
  * GCC checks by msvcrt's rules too: %I64d is fine, %zu is not.
  *
- * C++98 has no variadic macros, so it gets the ten prototypes alone.
+ * C++98 has no variadic macros, so it gets the prototypes alone.
  * cl.exe names no C standard in __STDC_VERSION__ and keeps __cplusplus at
  * 199711L, but has what the wrappers need; clang, also when it stands in
  * for cl.exe, always names both.

@@ -1,5 +1,5 @@
 /* A host built by a second toolchain (clang with lld) that links nothing of
-   Taquil: it loads Taquil.dll and resolves all ten exports by ordinal
+   Taquil: it loads Taquil.dll and resolves every export by ordinal
    alone, as hosts that bind by number do. Writes logs/client.log in its
    working directory; the exit code is the number of unexpected results. */
 #include <windows.h>
