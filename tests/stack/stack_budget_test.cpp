@@ -31,21 +31,22 @@
 #include "support/test_files.h"
 #include "taquil.h"
 
+#define TAQUIL_THUNK_COUNT 256
+#define TAQUIL_STRING2(x) #x
+#define TAQUIL_STRING(x) TAQUIL_STRING2(x)
+#define TAQUIL_SYMBOL(name) TAQUIL_STRING(__USER_LABEL_PREFIX__) #name
+
 // Noted by the thunks: the lowest stack pointer of a call into the system
 // at or above `taquil_stack_floor` (other threads' stacks lie outside the
 // measured one), and the system's functions, one for each thunk.
 extern "C" {
 uintptr_t taquil_stack_floor = UINTPTR_MAX;
 uintptr_t taquil_lowest_call = 0;
-uintptr_t taquil_imports[256];
+uintptr_t taquil_imports[TAQUIL_THUNK_COUNT];
 void taquil_import_thunks();
 }
 
-#define TAQUIL_STRING2(x) #x
-#define TAQUIL_STRING(x) TAQUIL_STRING2(x)
-#define TAQUIL_SYMBOL(name) TAQUIL_STRING(__USER_LABEL_PREFIX__) #name
-
-// 256 thunks, 64 bytes apart. Each compares the stack pointer with the
+// The thunks, 64 bytes apart. Each compares the stack pointer with the
 // floor and the lowest so far, notes it when lower, and jumps to its
 // system function with the registers, the arguments and the return address
 // as the library left them.
@@ -55,7 +56,7 @@ asm(".text\n"
     ".globl " TAQUIL_SYMBOL(taquil_import_thunks) "\n"
     TAQUIL_SYMBOL(taquil_import_thunks) ":\n"
     ".set thunk, 0\n"
-    ".rept 256\n"
+    ".rept " TAQUIL_STRING(TAQUIL_THUNK_COUNT) "\n"
     "    cmpq " TAQUIL_SYMBOL(taquil_stack_floor) "(%rip), %rsp\n"
     "    jb 1f\n"
     "    cmpq " TAQUIL_SYMBOL(taquil_lowest_call) "(%rip), %rsp\n"
@@ -71,7 +72,7 @@ asm(".text\n"
     ".globl " TAQUIL_SYMBOL(taquil_import_thunks) "\n"
     TAQUIL_SYMBOL(taquil_import_thunks) ":\n"
     ".set thunk, 0\n"
-    ".rept 256\n"
+    ".rept " TAQUIL_STRING(TAQUIL_THUNK_COUNT) "\n"
     "    cmpl " TAQUIL_SYMBOL(taquil_stack_floor) ", %esp\n"
     "    jb 1f\n"
     "    cmpl " TAQUIL_SYMBOL(taquil_lowest_call) ", %esp\n"
@@ -86,7 +87,7 @@ asm(".text\n"
 namespace {
 
 constexpr size_t kOwnFramesBudget = 16384;
-constexpr size_t kThunkCount = sizeof taquil_imports / sizeof taquil_imports[0];
+constexpr size_t kThunkCount = TAQUIL_THUNK_COUNT;
 constexpr size_t kThunkSpacing = 64;
 // Deeper than any record has gone; a record that reaches the end of the
 // paint is reported as going past it.
