@@ -1,8 +1,10 @@
-# Fails when a file of the platform-free core includes windows.h.
+# Fails when a file of the platform-free core, or a test of it in
+# tests/pure (which the native build compiles too), includes windows.h.
 #   cmake -DROOT=<source dir> -P check_pure.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/pure.cmake)
+file(GLOB pure_tests RELATIVE ${ROOT} ${ROOT}/tests/pure/*.cpp)
 set(offenders "")
-foreach(file IN LISTS TAQUIL_PURE_FILES)
+foreach(file IN LISTS TAQUIL_PURE_FILES pure_tests)
     if(NOT EXISTS ${ROOT}/${file})
         message(FATAL_ERROR "${file} is listed in cmake/pure.cmake but does not exist")
     endif()
@@ -14,5 +16,4 @@ endforeach()
 if(offenders)
     message(FATAL_ERROR "windows.h in the platform-free core: ${offenders}")
 endif()
-list(LENGTH TAQUIL_PURE_FILES count)
-message(STATUS "${count} files of the platform-free core, none includes windows.h")
+message(STATUS "No file of the platform-free core or of tests/pure includes windows.h")

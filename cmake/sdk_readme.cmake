@@ -3,7 +3,7 @@
 # "## " section of the repository README except those about working on
 # the repository itself, in the README's order.
 cmake_minimum_required(VERSION 3.20)
-set(repository_sections "Two commands" "Speed" "Layout")
+set(repository_sections "Two commands" "Getting the DLL" "Speed")
 
 file(READ ${HEAD} head)
 if(ARCH STREQUAL x64)

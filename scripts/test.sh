@@ -39,6 +39,9 @@ run_suite() (
     wineserver -p >/dev/null 2>&1 || true
     status=0
     ctest --test-dir "$2" -j"$(nproc)" --output-on-failure >"$logs/$1" 2>&1 || status=$?
+    # The stack a record takes, which the stack-budget cases print also
+    # when they pass.
+    grep -h '^stack budget, ' "$2/Testing/Temporary/LastTest.log" >>"$logs/$1" 2>/dev/null || true
     wineserver -k >/dev/null 2>&1 || true
     return $status
 )
