@@ -13,6 +13,7 @@
 
 #include "channel/concise_filter.h"
 #include "files/file_names.h"
+#include "files/file_system.h"
 #include "channel/local_clock.h"
 #include "channel/recursive_lock.h"
 #include "channel/size_limit.h"
@@ -49,7 +50,7 @@ public:
     LogChannel& operator=(const LogChannel&) = delete;
 
     // Takes over `path` (a copy) and the size limit in KiB, closes the open
-    // file and creates the path's directories. A null path changes nothing.
+    // file and creates the path's folders. A null path changes nothing.
     void SetPrintOptions(const char* path, int32_t size_kb);
 
     // The threshold and the concise mode: written without locks by the
@@ -93,9 +94,6 @@ public:
     void CloseFileIfIdle();
 
 private:
-    // Creates every directory that `path` names before its last separator.
-    static bool CreateDirectories(const char* path);
-
     // What the turnover decision needs: the open file's date and size, or
     // the closed current file's size and last-write date as found on disk.
     FileState CurrentFileState() const;
@@ -193,13 +191,16 @@ private:
 
     // Everything below is guarded by channel_lock.
     HANDLE file = INVALID_HANDLE_VALUE;
-    // Both "paths" are stems: the file names are built from them by adding
-    // ".log" and the backup suffixes. configured_path is what the host set,
-    // made absolute; base_path is the stem in use, configured_path itself or
-    // a fallback (configured_path and a number), and "" while there is no
-    // usable path. Both lie in path_block, sized to the path when it is set
-    // (base_path_size bytes for base_path, with room for the number), and
-    // in no_path while no path was ever set.
+    // The folder of the channel's files, wide and absolute, made once when
+    // the path is set; none while there is no usable path.
+    FileFolder folder;
+    // Both "paths" are stems, bare names in the folder: the file names are
+    // built from them by adding ".log" and the backup suffixes.
+    // configured_path is the last component of what the host set; base_path
+    // is the stem in use, configured_path itself or a fallback
+    // (configured_path and a number). Both lie in path_block, sized to the
+    // stem when it is set (base_path_size bytes for base_path, with room for
+    // the number), and in no_path while there is no usable path.
     std::unique_ptr<char[]> path_block;
     char no_path[1] = {};
     const char* configured_path = no_path;
