@@ -19,6 +19,7 @@ void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
     // so that setting options over and over while another writer holds the
     // file reuses the fallback file rather than making one more each time.
     fallback_index = 0;
+    folder.Clear();
     path_block.reset();
     configured_path = no_path;
     base_path = no_path;
