@@ -342,6 +342,64 @@ TEST_F(FilesOnDisk, ARelativePathStaysWhereItWasSetWhenTheCurrentDirectoryChange
     EXPECT_GE(CheckRecords("Rel", first + "logs\\", "rel", kRecords - 1), 5 * 4);
 }
 
+// The same for a current directory that the ANSI code page cannot spell
+// ("日本" in a one-byte code page): the relative path is made absolute in
+// wide form, and every record, across rotations and a change of the
+// current directory, is in "日本\\logs\\net.log*".
+TEST_F(FilesOnDisk, ARelativePathUnderAWideCurrentDirectoryStaysThere) {
+    const std::wstring japan = Wide(dir.path()) + L"\u65e5\u672c\\";
+    ASSERT_TRUE(CreateDirectoryW(japan.c_str(), nullptr));
+    wchar_t previous[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    // Set through the plain form: a current directory is never "\\?\".
+    ASSERT_TRUE(SetCurrentDirectoryW(japan.c_str() + 4));
+    BOOL inexact = FALSE;
+    char spelled[16];
+    WideCharToMultiByte(CP_ACP, 0, L"\u65e5\u672c", -1, spelled, sizeof spelled, nullptr, &inexact);
+    dll.SetPrintOptions("Wide", "logs\\net", kLimitKb);
+    dll.SetLogLevel("Wide", 6);
+    constexpr int kRecords = 40;  // some eight rotations
+    for (int seq = 0; seq < kRecords; ++seq) {
+        if (seq == 1) ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
+        ASSERT_EQ(dll.Write(4, "Wide", "files_on_disk_test.cpp", seq, "%s", Message(seq).c_str()), 0);
+    }
+    SetCurrentDirectoryW(previous);
+    EXPECT_FALSE(DirectoryExists(dir / "logs"));
+
+    std::vector<int> found;
+    WIN32_FIND_DATAW data;
+    const std::wstring logs = japan + L"logs\\";
+    HANDLE search = FindFirstFileW((logs + L"net.log*").c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    int files = 0;
+    do {
+        ++files;
+        HANDLE file = CreateFileW((logs + data.cFileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        std::string text;
+        char buffer[4096];
+        DWORD read = 0;
+        while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+        CloseHandle(file);
+        for (const std::string& line : SplitLines(text)) {
+            const int seq = SequenceOf(line, "Wide");
+            EXPECT_GE(seq, 0) << line;
+            found.push_back(seq);
+        }
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    std::sort(found.begin(), found.end());
+    // Five backups and the current file: the newest records, unbroken.
+    EXPECT_EQ(files, 6);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.back(), kRecords - 1);
+    EXPECT_EQ(found.back() - found.front() + 1, static_cast<int>(found.size()));
+    std::printf("[  FIGURE  ] code page %u %s spell the folder; %d records in %d files under it\n", GetACP(),
+                inexact ? "cannot" : "can", static_cast<int>(found.size()), files);
+    RemoveDeep(dir.path());
+}
+
 // Each folder the path names gets the name a plain CreateDirectory gives
 // it, its trailing blanks and dots dropped, also in the "\\?\" form (whose
 // ".." is resolved like any other path's), and the files are opened there:
