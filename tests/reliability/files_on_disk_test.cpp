@@ -463,6 +463,20 @@ TEST_F(FilesOnDisk, AFolderNamedAsADeviceMakesThePathUnusable) {
         dll.SetPrintOptions(channel.c_str(), "", 0);
         ASSERT_TRUE(RemoveTree(parent + "good"));
     }
+    // A stem is taken as given, as the plain calls take it: "NUL" discards
+    // the records, "con" cannot be written and takes its fallback name.
+    struct Stem { const char* stem; std::vector<std::string> files; };
+    const Stem stems[] = {{"NUL", {}}, {"con", {"con0.log"}}};
+    for (const Stem& c : stems) {
+        SCOPED_TRACE(c.stem);
+        const std::string channel = "Dev" + std::to_string(channel_number++);
+        const std::string folder = parent + "s" + std::to_string(channel_number) + "\\";
+        dll.SetPrintOptions(channel.c_str(), (folder + c.stem).c_str(), kLimitKb);
+        dll.SetLogLevel(channel.c_str(), 6);
+        EXPECT_EQ(dll.Write(4, channel.c_str(), "files_on_disk_test.cpp", 0, "%s", Message(0).c_str()), 0);
+        dll.SetPrintOptions(channel.c_str(), "", 0);
+        EXPECT_EQ(List(folder), c.files);
+    }
     // Names that only begin like a device are folders like any other.
     for (const char* folder : {"console", "com10", "auxiliary", "nul_", "lpt"}) {
         const std::string channel = "Dev" + std::to_string(channel_number++);
