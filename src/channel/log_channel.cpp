@@ -1,8 +1,6 @@
 #include "channel/log_channel.h"
 
 #include <cstdio>
-#include <cstring>
-#include <new>
 
 #include "files/file_system.h"
 
@@ -19,32 +17,17 @@ void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
     // so that setting options over and over while another writer holds the
     // file reuses the fallback file rather than making one more each time.
     fallback_index = 0;
-    folder.Clear();
-    path_block.reset();
-    configured_path = no_path;
     base_path = no_path;
-    base_path_size = sizeof no_path;
 
     // The folder made absolute against the current directory of this
-    // moment; an unusable path (the empty one among them) leaves the channel
-    // without output until the next path.
-    PathField stem;
-    if (given[0] == '\0' || !ResolveLogPath(given, folder, stem)) return;
-    // One block for both stems, taken here so that no record takes memory;
-    // without it the channel has no output until the next path.
-    const size_t length = std::strlen(stem);
-    const size_t base_size = length + 1 + kFallbackNumberLength;
-    std::unique_ptr<char[]> block(new (std::nothrow) char[length + 1 + base_size]);
-    if (!block) {
+    // moment, and the stems, in one block taken here so that no record
+    // takes memory; an unusable path (the empty one among them), or no
+    // memory for it, leaves the channel without output until the next path.
+    if (given[0] == '\0' || !ResolveLogPath(given, folder)) {
         folder.Clear();
         return;
     }
-    std::memcpy(block.get(), stem, length + 1);
-    path_block = std::move(block);
-    configured_path = path_block.get();
-    base_path = path_block.get() + length + 1;
-    base_path_size = base_size;
-    std::memcpy(base_path, configured_path, length + 1);
+    base_path = folder.StemInUse();
     // A folder that cannot be made now (a drive not there yet) is made by
     // the first open that finds it missing, as is one removed later.
     CreateFolders(folder);

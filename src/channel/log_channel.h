@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 
 #include "channel/concise_filter.h"
@@ -191,21 +190,16 @@ private:
 
     // Everything below is guarded by channel_lock.
     HANDLE file = INVALID_HANDLE_VALUE;
-    // The folder of the channel's files, wide and absolute, made once when
-    // the path is set; none while there is no usable path.
+    // The folder of the channel's files, wide and absolute, and its stems,
+    // made once when the path is set; none while there is no usable path.
+    // The stems are bare names in the folder: the file names are built from
+    // them by adding ".log" and the backup suffixes. folder.Stem() is the
+    // last component of what the host set; base_path is the stem in use,
+    // that stem itself or a fallback (the stem and a number), in the room
+    // the folder keeps for it, and no_path while there is no usable path.
     FileFolder folder;
-    // Both "paths" are stems, bare names in the folder: the file names are
-    // built from them by adding ".log" and the backup suffixes.
-    // configured_path is the last component of what the host set; base_path
-    // is the stem in use, configured_path itself or a fallback
-    // (configured_path and a number). Both lie in path_block, sized to the
-    // stem when it is set (base_path_size bytes for base_path, with room for
-    // the number), and in no_path while there is no usable path.
-    std::unique_ptr<char[]> path_block;
     char no_path[1] = {};
-    const char* configured_path = no_path;
     char* base_path = no_path;
-    size_t base_path_size = sizeof no_path;
     uint32_t max_file_bytes = kDefaultMaxFileBytes;
     int32_t file_year = 0;
     int32_t file_month = 0;

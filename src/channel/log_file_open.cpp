@@ -72,7 +72,7 @@ void LogChannel::OpenLogFile(const LocalTime& now) {
             opened.handle = CreateDirectFile(now);
             if (opened.handle == INVALID_HANDLE_VALUE) opened.error = GetLastError();
         } else {
-            opened = OpenWithFallbacks(folder, base_path, base_path_size, configured_path, fallback_index);
+            opened = OpenWithFallbacks(folder, base_path, folder.StemInUseSize(), folder.Stem(), fallback_index);
         }
         return opened;
     };

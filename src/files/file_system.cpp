@@ -85,32 +85,51 @@ private:
 
 }  // namespace
 
-bool FileFolder::Set(const wchar_t* path, size_t path_length, size_t longest_name) {
+bool FileFolder::Set(const wchar_t* path, size_t path_length, const char* stem) {
     Clear();
-    const size_t name_size = kLongPrefixRoom + path_length + longest_name + 1;
-    const size_t long_size = name_size > kCallNameSize ? name_size : 0;
-    std::unique_ptr<wchar_t[]> taken(new (std::nothrow) wchar_t[path_length + 1 + 2 * long_size]);
-    if (!taken) return false;
-    std::wmemcpy(taken.get(), path, path_length);
-    taken[path_length] = L'\0';
-    block = std::move(taken);
-    length = path_length;
-    long_name_size = long_size;
+    length = static_cast<uint32_t>(path_length);
+    stem_length = static_cast<uint32_t>(std::strlen(stem));
+    // The stems' bytes in whole wide characters after the rest.
+    const size_t wide_size = path_length + 1 + 2 * LongNameSize();
+    const size_t stems_size = (stem_length + 1 + StemInUseSize() + sizeof(wchar_t) - 1) / sizeof(wchar_t);
+    block.reset(new (std::nothrow) wchar_t[wide_size + stems_size]);
+    if (!block) {
+        Clear();
+        return false;
+    }
+    std::wmemcpy(block.get(), path, path_length);
+    block[path_length] = L'\0';
+    std::memcpy(Stems(), stem, stem_length + 1);
+    std::memcpy(StemInUse(), stem, stem_length + 1);
     return true;
 }
 
 void FileFolder::Clear() {
     block.reset();
     length = 0;
-    long_name_size = 0;
+    stem_length = 0;
 }
+
+size_t FileFolder::LongNameSize() const {
+    const size_t name_size = kLongPrefixRoom + length + stem_length + kSuffixRoom + 1;
+    return name_size > kCallNameSize ? name_size : 0;
+}
+
+char* FileFolder::Stems() const { return reinterpret_cast<char*>(block.get() + length + 1 + 2 * LongNameSize()); }
+
+const char* FileFolder::Stem() const { return block ? Stems() : ""; }
+
+char* FileFolder::StemInUse() const { return block ? Stems() + stem_length + 1 : nullptr; }
+
+size_t FileFolder::StemInUseSize() const { return stem_length + 1 + kFallbackNumberLength; }
 
 wchar_t* FileFolder::LongName(int slot, size_t size) const {
-    if (size > long_name_size) return nullptr;
-    return block.get() + length + 1 + static_cast<size_t>(slot) * long_name_size;
+    const size_t room = LongNameSize();
+    if (size > room) return nullptr;
+    return block.get() + length + 1 + static_cast<size_t>(slot) * room;
 }
 
-bool ResolveLogPath(const char* path, FileFolder& folder, PathField& stem) {
+bool ResolveLogPath(const char* path, FileFolder& folder) {
     folder.Clear();
     wchar_t given[kWidePathSize];
     if (MultiByteToWideChar(CP_ACP, 0, path, -1, given, static_cast<int>(kWidePathSize)) == 0) return false;
@@ -125,6 +144,7 @@ bool ResolveLogPath(const char* path, FileFolder& folder, PathField& stem) {
     for (size_t i = stem_start; resolvable[i] != L'\0'; ++i) {
         if (resolvable[i] == L'\\') stem_start = i + 1;
     }
+    PathField stem;
     if (!ToAnsiName(resolvable + stem_start, stem, sizeof stem)) return false;
 
     // The folder is made absolute with a name "_" in it, which the system
@@ -138,7 +158,7 @@ bool ResolveLogPath(const char* path, FileFolder& folder, PathField& stem) {
     }
     full[length - 1] = L'\0';
     if (HasDeviceFolder(full)) return false;
-    return folder.Set(full, length - 1, std::strlen(stem) + kSuffixRoom);
+    return folder.Set(full, length - 1, stem);
 }
 
 void LoadAnsiLeadBytes() {

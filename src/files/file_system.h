@@ -25,30 +25,41 @@ constexpr size_t kEntryNameSize = 2 * MAX_PATH;
 // fallback number, ".log_YYYY-MM-DD_" and a 64-bit number.
 constexpr size_t kSuffixRoom = 48;
 
-// Where a channel's files lie: the absolute folder, ending in a separator,
-// under the names a plain CreateDirectory gives its folders; made once
-// when the path is set. A folder so deep that the names of a call do not
-// fit the call's own buffer also keeps room for them here: the calls on
-// one folder are made under its channel's lock.
+// Where a channel's files lie and what their names start with: the
+// absolute folder, ending in a separator, under the names a plain
+// CreateDirectory gives its folders; the stem as the host gave it; and the
+// stem in use, the stem itself or a fallback (the stem and a number). Made
+// once when the path is set, in one block sized to the path. A folder so
+// deep that the names of a call do not fit the call's own buffer also
+// keeps room for them here: the calls on one folder are made under its
+// channel's lock.
 class FileFolder {
 public:
-    // Takes `path` (`length` characters) for names of at most
-    // `longest_name` characters. False, keeping no folder, when memory for
-    // it cannot be had.
-    bool Set(const wchar_t* path, size_t length, size_t longest_name);
+    // Takes `path` (`length` characters) and `stem`. False, keeping
+    // nothing, when memory for them cannot be had.
+    bool Set(const wchar_t* path, size_t length, const char* stem);
     void Clear();
     bool IsSet() const { return length != 0; }
     const wchar_t* Path() const { return block.get(); }
     size_t Length() const { return length; }
+    // The stem as given, and the stem in use, with the room it lies in.
+    const char* Stem() const;
+    char* StemInUse() const;
+    size_t StemInUseSize() const;
 
     // The room for a long name of a call (`slot` 0 or 1) of at least `size`
     // characters; null when the folder keeps none that large.
     wchar_t* LongName(int slot, size_t size) const;
 
 private:
-    std::unique_ptr<wchar_t[]> block;  // the path, then two long names
-    size_t length = 0;
-    size_t long_name_size = 0;
+    // Characters of each long name's room, 0 when names fit a call's own.
+    size_t LongNameSize() const;
+    // The stem as given, then the stem in use, after the wide characters.
+    char* Stems() const;
+
+    std::unique_ptr<wchar_t[]> block;  // the path, two long names, the stems
+    uint32_t length = 0;
+    uint32_t stem_length = 0;
 };
 
 // The folder and the stem of a host's path (ANSI): the folder made
@@ -59,7 +70,7 @@ private:
 // for an unusable path: one that cannot be converted or does not fit, or
 // has a folder named as a device (CON, NUL, COM1, ...) or named with blanks
 // and dots only.
-bool ResolveLogPath(const char* path, FileFolder& folder, PathField& stem);
+bool ResolveLogPath(const char* path, FileFolder& folder);
 
 // Tells the path scanning which bytes lead two-byte characters in the ANSI
 // code page; called once when the library loads.
