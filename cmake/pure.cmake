@@ -16,6 +16,8 @@ set(TAQUIL_PURE_FILES
     src/config/ini_number.h
     src/files/file_names.cpp
     src/files/file_names.h
+    src/files/folder_names.cpp
+    src/files/folder_names.h
     src/files/path_root.cpp
     src/files/path_root.h
     src/line/calendar.cpp

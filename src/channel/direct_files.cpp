@@ -41,13 +41,15 @@ struct DirectScan {
 };
 
 struct DirectPass {
-    DirectPass(const char* base, int32_t y, int32_t m, int32_t d) : base_path(base), year(y), month(m), day(d) {
+    DirectPass(const FileFolder& in, const char* base, int32_t y, int32_t m, int32_t d)
+        : folder(in), base_path(base), year(y), month(m), day(d) {
         BuildSearchPattern(pattern, base_path);
         BuildDirectoryPrefix(prefix, base_path);
         BuildBackupNeedle(needle, base_path + std::strlen(prefix));
         date = DateNumber(year, month, day);
     }
 
+    const FileFolder& folder;
     const char* base_path;
     int32_t year, month, day;
     int32_t date;
@@ -62,7 +64,7 @@ struct DirectPass {
 // short 8.3 names, so each entry's own name decides.
 DirectScan ScanDirectFiles(const DirectPass& pass, const char* keep, const DirectFile* after) {
     DirectScan scan;
-    DirectorySearch search(pass.pattern);
+    DirectorySearch search(pass.folder, pass.pattern);
     FoundEntry entry;
     DirectFile found;
     while (search.Next(entry)) {
@@ -89,7 +91,7 @@ void DeleteOldestDirectFiles(const DirectPass& pass, const char* keep, int32_t k
     while (scan.count > kept && scan.have_oldest) {
         NameBuffer path;
         std::snprintf(path, sizeof path, "%s%s", pass.prefix, scan.oldest.name);
-        if (DeleteOneFile(path)) --scan.count;
+        if (DeleteOneFile(pass.folder, path)) --scan.count;
         if (scan.count <= kept) break;
         const DirectFile tried = scan.oldest;
         const DirectScan next = ScanDirectFiles(pass, keep, &tried);
@@ -101,7 +103,7 @@ void DeleteOldestDirectFiles(const DirectPass& pass, const char* keep, int32_t k
 }  // namespace
 
 HANDLE LogChannel::CreateDirectFile(const LocalTime& now) {
-    const DirectPass pass(base_path, now.year, now.month, now.day);
+    const DirectPass pass(folder, base_path, now.year, now.month, now.day);
     DirectScan scan = ScanDirectFiles(pass, "", nullptr);
 
     NameBuffer name;
@@ -109,7 +111,7 @@ HANDLE LogChannel::CreateDirectFile(const LocalTime& now) {
     int32_t index = scan.highest + 1;
     for (int tries = 0; tries < kMaxNamesPerOpen; ++tries, ++index) {
         BuildBackupName(name, base_path, now.year, now.month, now.day, index);
-        handle = CreateNewForWriting(name);
+        handle = CreateNewForWriting(folder, name);
         if (handle != INVALID_HANDLE_VALUE) break;
         // Taken meanwhile (another host on this path), or a folder of that
         // name: the next number. Any other failure waits for the next record.
@@ -128,14 +130,14 @@ HANDLE LogChannel::CreateDirectFile(const LocalTime& now) {
 }
 
 void LogChannel::MoveAsideToDirectName(const char* current, const LocalTime& now) {
-    const DirectPass pass(base_path, now.year, now.month, now.day);
+    const DirectPass pass(folder, base_path, now.year, now.month, now.day);
     int32_t index = ScanDirectFiles(pass, "", nullptr).highest + 1;
     NameBuffer name;
     // Held open elsewhere, or the folder not writable: the file stays, and
     // the scheme's files go on beside it.
     for (int tries = 0; tries < kMaxNamesPerOpen; ++tries, ++index) {
         BuildBackupName(name, base_path, now.year, now.month, now.day, index);
-        if (RenameFile(current, name)) return;
+        if (RenameFile(folder, current, name)) return;
         const DWORD error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return;
     }

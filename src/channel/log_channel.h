@@ -8,11 +8,11 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 
 #include "channel/concise_filter.h"
 #include "files/file_names.h"
+#include "files/file_system.h"
 #include "channel/local_clock.h"
 #include "channel/recursive_lock.h"
 #include "channel/size_limit.h"
@@ -49,7 +49,7 @@ public:
     LogChannel& operator=(const LogChannel&) = delete;
 
     // Takes over `path` (a copy) and the size limit in KiB, closes the open
-    // file and creates the path's directories. A null path changes nothing.
+    // file and creates the path's folders. A null path changes nothing.
     void SetPrintOptions(const char* path, int32_t size_kb);
 
     // The threshold and the concise mode: written without locks by the
@@ -97,9 +97,6 @@ public:
     void CloseFileIfIdle();
 
 private:
-    // Creates every directory that `path` names before its last separator.
-    static bool CreateDirectories(const char* path);
-
     // What the turnover decision needs: the open file's date and size, or
     // the closed current file's size and last-write date as found on disk.
     FileState CurrentFileState() const;
@@ -197,18 +194,16 @@ private:
 
     // Everything below is guarded by channel_lock.
     HANDLE file = INVALID_HANDLE_VALUE;
-    // Both "paths" are stems: the file names are built from them by adding
-    // ".log" and the backup suffixes. configured_path is what the host set,
-    // made absolute; base_path is the stem in use, configured_path itself or
-    // a fallback (configured_path and a number), and "" while there is no
-    // usable path. Both lie in path_block, sized to the path when it is set
-    // (base_path_size bytes for base_path, with room for the number), and
-    // in no_path while no path was ever set.
-    std::unique_ptr<char[]> path_block;
+    // The folder of the channel's files, wide and absolute, and its stems,
+    // made once when the path is set; none while there is no usable path.
+    // The stems are bare names in the folder: the file names are built from
+    // them by adding ".log" and the backup suffixes. folder.Stem() is the
+    // last component of what the host set; base_path is the stem in use,
+    // that stem itself or a fallback (the stem and a number), in the room
+    // the folder keeps for it, and no_path while there is no usable path.
+    FileFolder folder;
     char no_path[1] = {};
-    const char* configured_path = no_path;
     char* base_path = no_path;
-    size_t base_path_size = sizeof no_path;
     uint32_t max_file_bytes = kDefaultMaxFileBytes;
     int32_t file_year = 0;
     int32_t file_month = 0;

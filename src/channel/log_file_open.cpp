@@ -20,9 +20,9 @@ struct OpenedFile {
     DWORD error;
 };
 
-OpenedFile OpenForAppend(const char* name) {
+OpenedFile OpenForAppend(const FileFolder& folder, const char* name) {
     bool existed = false;
-    HANDLE handle = OpenForWriting(name, existed);
+    HANDLE handle = OpenForWriting(folder, name, existed);
     if (handle == INVALID_HANDLE_VALUE) return {handle, 0, GetLastError()};
     // A file just created is empty and written from its start: no seek.
     if (!existed) return {handle, 0, ERROR_SUCCESS};
@@ -39,12 +39,14 @@ OpenedFile OpenForAppend(const char* name) {
 }
 
 // Opens "<base_path>.log", else the fallbacks: `base_path` becomes the stem
-// of each fallback tried, and each uses up its number.
-OpenedFile OpenWithFallbacks(char* base_path, size_t base_path_size, const char* configured_path,
-                             int32_t& fallback_index) {
+// of each fallback tried, and each uses up its number. A missing folder
+// takes no number: the fallbacks would lie in it too.
+OpenedFile OpenWithFallbacks(const FileFolder& folder, char* base_path, size_t base_path_size,
+                             const char* configured_path, int32_t& fallback_index) {
     NameBuffer name = {};
     BuildCurrentName(name, base_path);
-    OpenedFile opened = OpenForAppend(name);
+    OpenedFile opened = OpenForAppend(folder, name);
+    if (opened.error == ERROR_PATH_NOT_FOUND) return opened;
 
     // A name held by another writer (a sharing violation) moves on to the
     // next number at once; any other failure waits for the next record.
@@ -54,7 +56,7 @@ OpenedFile OpenWithFallbacks(char* base_path, size_t base_path_size, const char*
         BuildFallbackStem(base_path, base_path_size, configured_path, fallback_index);
         ++fallback_index;
         BuildCurrentName(name, base_path);
-        opened = OpenForAppend(name);
+        opened = OpenForAppend(folder, name);
     }
     return opened;
 }
@@ -64,12 +66,20 @@ OpenedFile OpenWithFallbacks(char* base_path, size_t base_path_size, const char*
 void LogChannel::OpenLogFile(const LocalTime& now) {
     std::lock_guard<RecursiveLock> guard(open_lock);
     const FileNaming scheme = Naming();
-    OpenedFile opened = {INVALID_HANDLE_VALUE, 0, ERROR_SUCCESS};
-    if (scheme == FileNaming::kDirect) {
-        opened.handle = CreateDirectFile(now);
-    } else {
-        opened = OpenWithFallbacks(base_path, base_path_size, configured_path, fallback_index);
-    }
+    auto open = [&] {
+        OpenedFile opened = {INVALID_HANDLE_VALUE, 0, ERROR_SUCCESS};
+        if (scheme == FileNaming::kDirect) {
+            opened.handle = CreateDirectFile(now);
+            if (opened.handle == INVALID_HANDLE_VALUE) opened.error = GetLastError();
+        } else {
+            opened = OpenWithFallbacks(folder, base_path, folder.StemInUseSize(), folder.Stem(), fallback_index);
+        }
+        return opened;
+    };
+    OpenedFile opened = open();
+    // A folder removed since (a cleanup job) is made again, as when the path
+    // was set, and the open tried once more.
+    if (opened.handle == INVALID_HANDLE_VALUE && RemadeMissingFolders(folder, opened.error)) opened = open();
     if (opened.handle == INVALID_HANDLE_VALUE) return;
     open_naming = scheme;
     file = opened.handle;

@@ -131,7 +131,7 @@ void LogChannel::WriteQueue(FileWriter write) {
 
 void LogChannel::WriteLines(QueuedLine* batch, FileWriter write) {
     // A channel without a path drops its records.
-    if (base_path[0] == '\0') return;
+    if (!folder.IsSet()) return;
 
     // A lone line is written from where it lies; lines are gathered only
     // once a second one joins.
@@ -203,7 +203,7 @@ FileState LogChannel::CurrentFileState() const {
     if (!state.open && !state.first_of_run && Naming() == FileNaming::kRenamed) {
         NameBuffer current;
         BuildCurrentName(current, base_path);
-        state.on_disk = GetFileFacts(current, state.disk_size, state.disk_written);
+        state.on_disk = GetFileFacts(folder, current, state.disk_size, state.disk_written);
     }
     return state;
 }

@@ -31,8 +31,8 @@ constexpr int kBackupNameTries = 16;
 
 // One pass: its date and the names it works with, built from the base path.
 struct Pass {
-    Pass(const char* base, int32_t max, int32_t y, int32_t m, int32_t d)
-        : base_path(base), max_backups(max), year(y), month(m), day(d) {
+    Pass(const FileFolder& in, const char* base, int32_t max, int32_t y, int32_t m, int32_t d)
+        : folder(in), base_path(base), max_backups(max), year(y), month(m), day(d) {
         BuildCurrentName(current, base_path);
         BuildSearchPattern(pattern, base_path);
         BuildDirectoryPrefix(prefix, base_path);
@@ -41,6 +41,7 @@ struct Pass {
         BuildDatedBackupStart(dated, stem, year, month, day);
     }
 
+    const FileFolder& folder;
     const char* base_path;
     int32_t max_backups;
     int32_t year, month, day;
@@ -86,7 +87,7 @@ bool CanBeDeleted(const Pass& pass, const FoundEntry& entry) {
 // case and also by their short 8.3 names, so each entry's own name decides.
 BackupScan ScanBackups(const Pass& pass, const char* keep, const Backup* after) {
     BackupScan scan;
-    DirectorySearch search(pass.pattern);
+    DirectorySearch search(pass.folder, pass.pattern);
     FoundEntry entry;
     while (search.Next(entry)) {
         if (!IsBackup(pass, entry)) continue;
@@ -115,7 +116,7 @@ bool MoveToFreeBackupName(const Pass& pass, const char* from, int32_t index, int
     NameBuffer backup;
     for (int tries = 0; tries < kBackupNameTries; ++tries) {
         BuildBackupName(backup, pass.base_path, pass.year, pass.month, pass.day, index);
-        if (RenameFile(from, backup)) {
+        if (RenameFile(pass.folder, from, backup)) {
             MarkIndexUsed(used, index);
             std::snprintf(bare, sizeof bare, "%s", backup + std::strlen(pass.prefix));
             return true;
@@ -141,7 +142,7 @@ void DeleteOldestBackups(const Pass& pass, const char* keep, BackupScan& scan, b
         if (!oldest_refused) {
             NameBuffer path;
             std::snprintf(path, sizeof path, "%s%s", pass.prefix, scan.oldest.name);
-            if (DeleteOneFile(path)) --scan.count;
+            if (DeleteOneFile(pass.folder, path)) --scan.count;
             if (scan.count <= pass.max_backups) break;
         }
         oldest_refused = false;
@@ -163,7 +164,7 @@ bool MakeBackup(const Pass& pass, const char* from, int32_t index, BackupScan& s
     if (scan.have_oldest && scan.count == pass.max_backups && DatedBackupIndex(scan.oldest.name, pass.dated) == index) {
         NameBuffer oldest;
         std::snprintf(oldest, sizeof oldest, "%s%s", pass.prefix, scan.oldest.name);
-        if (RenameReplacing(from, oldest)) {
+        if (RenameReplacing(pass.folder, from, oldest)) {
             scan.have_oldest = false;
             return true;
         }
@@ -188,10 +189,10 @@ void LogChannel::RotateLogFiles(Turnover reason, const LocalTime& now) {
     pending_move_aside = false;
 
     const int32_t kept = MaxBackups();
-    const Pass pass(base_path, kept, now.year, now.month, now.day);
+    const Pass pass(folder, base_path, kept, now.year, now.month, now.day);
     // The first file of a run may find no file of an earlier one: then
     // there is nothing to move and nothing to count.
-    if (earlier_run && !PathExists(pass.current)) return;
+    if (earlier_run && !PathExists(folder, pass.current)) return;
     // The direct scheme counts and deletes only its own files, by the age in
     // their names: this pass's count of every "<path>.log_*" is not its own.
     if (earlier_run && Naming() == FileNaming::kDirect) {

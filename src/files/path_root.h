@@ -36,5 +36,7 @@ inline const char* NextPathChar(const char* text) {
 //   "\\?\C:\logs" and "\\.\C:\logs" 7, "\\.\pipe\x" 9,
 //   "\\server\share\logs" 15, "\\?\UNC\server\share\logs" 21.
 size_t PathRootLength(const char* path);
+// The same for a wide path, whose characters are one unit each.
+size_t PathRootLength(const wchar_t* path);
 
 }  // namespace Taquil

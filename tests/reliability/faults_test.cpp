@@ -59,36 +59,32 @@ protected:
     TaquilDll dll;
 };
 
-TEST_F(Faults, DirectoryRemovedWhileWritingThenBackAgain) {
+// The folder removed while the channel has no file open (a cleanup job
+// between two records): the next record makes it again, as setting the
+// path did, and goes on in "<path>.log", with no fallback number spent.
+TEST_F(Faults, DirectoryRemovedWhileNoFileIsOpenComesBackWithTheNextRecord) {
     const std::string logs = dir / "logs";
     dll.SetPrintOptions(Channel().c_str(), (logs + "\\net").c_str(), 0);
     dll.SetLogLevel(Channel().c_str(), 6);
     EXPECT_EQ(WriteRecords(0, 10), 0);
     ASSERT_TRUE(FileExists(logs + "\\net.log"));
 
-    // The open file keeps its directory; once the channel lets it go (the
-    // same path set again), the directory can be removed under it.
+    // The open file keeps its folder; once the channel lets it go (the
+    // same path set again), the folder can be removed under it.
     dll.SetPrintOptions(Channel().c_str(), (logs + "\\net").c_str(), 0);
-    RemoveTree(logs);
-    ASSERT_FALSE(DirectoryExists(logs));
-    EXPECT_EQ(WriteRecords(10, 10), 0);
-    EXPECT_FALSE(DirectoryExists(logs));
-
-    ASSERT_TRUE(CreateDirectoryA(logs.c_str(), nullptr));
-    EXPECT_EQ(WriteRecords(20, 10), 0);
-    // Each record that found no directory used up one fallback number; the
-    // first record after it opens the last fallback tried.
-    const std::vector<std::string> names = ListDirectory(logs);
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0], "net9.log");
+    ASSERT_TRUE(RemoveTree(logs));
+    EXPECT_EQ(WriteRecords(10, 20), 0);
+    EXPECT_EQ(ListDirectory(logs), std::vector<std::string>{"net.log"});
     int torn = 0;
-    const std::vector<int> found = Numbers({logs + "\\" + names[0]}, torn);
+    const std::vector<int> found = Numbers({logs + "\\net.log"}, torn);
     EXPECT_EQ(torn, 0);
-    EXPECT_EQ(found, Range(20, 10));
-    Figure("directory removed: 30 calls returned 0, 10 lines while it was missing were dropped, "
-           "%d of 10 lines after its return found in %s", static_cast<int>(found.size()), names[0].c_str());
+    EXPECT_EQ(found, Range(10, 20));
+    Figure("directory removed: 30 calls returned 0, %d of the 20 lines after the removal found in net.log",
+           static_cast<int>(found.size()));
 }
 
+// The folder removed between two records of a writing thread that finds
+// no file open: not one record after the removal is lost.
 TEST_F(Faults, DirectoryRemovedUnderAWritingThread) {
     const std::string logs = dir / "logs";
     dll.SetPrintOptions(Channel().c_str(), (logs + "\\net").c_str(), 0);
@@ -123,51 +119,69 @@ TEST_F(Faults, DirectoryRemovedUnderAWritingThread) {
     } joined{stop, writer};
     while (written < 20) Sleep(1);
     // Let the channel go and remove the directory between two records.
-    int attempts = 0;
-    while (DirectoryExists(logs) && attempts < 50) {
-        ++attempts;
-        hold = true;
-        while (!holding) Sleep(1);
-        dll.SetPrintOptions(Channel().c_str(), (logs + "\\net").c_str(), 0);
-        RemoveTree(logs);
-        hold = false;
-    }
-    ASSERT_FALSE(DirectoryExists(logs)) << attempts << " attempts";
+    hold = true;
+    while (!holding) Sleep(1);
+    dll.SetPrintOptions(Channel().c_str(), (logs + "\\net").c_str(), 0);
+    const bool removed = RemoveTree(logs);
     const int missing_from = written;
-    Sleep(50);
-    ASSERT_TRUE(CreateDirectoryA(logs.c_str(), nullptr));
-    const int back_from = written;
-    // The writer finds the directory again by itself.
-    const DWORD start = GetTickCount();
-    while (ListDirectory(logs).empty() && GetTickCount() - start < 10000) Sleep(10);
-    Sleep(200);
+    hold = false;
+    ASSERT_TRUE(removed);
+    while (written < missing_from + 100) Sleep(1);
     stop = true;
     writer.join();
     EXPECT_EQ(failed.load(), 0);
 
-    // What came after the directory's return: the newest records, whole,
-    // unbroken, in the fallback file and its backups.
-    const std::vector<std::string> names = ListDirectory(logs);
-    ASSERT_FALSE(names.empty());
-    std::vector<std::string> files;
-    std::string current;
-    for (const std::string& name : names) {
-        if (name.find(".log_") == std::string::npos) current = logs + "\\" + name;
-    }
-    ASSERT_FALSE(current.empty());
-    const std::string stem = current.substr(logs.size() + 1, current.size() - logs.size() - 5);
-    files = BackupsByAge(logs + "\\", stem);
-    files.push_back(current);
+    // Every record from the removal on, whole, unbroken, in the folder made
+    // again: the current file and its backups.
+    std::vector<std::string> files = BackupsByAge(logs + "\\", "net");
+    files.push_back(logs + "\\net.log");
     Sequences sequences(1);
     int torn = 0;
     ReadRecords(files, Channel(), sequences, torn);
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(sequences.CheckNewest(written), "");
-    EXPECT_GE(sequences.Found(), written - back_from - 1);
-    Figure("directory removed under a writing thread after %d attempts: %d calls returned 0, the directory "
-           "went at record %d and came back at %d; %d newest lines found in %s and %d backups, %d torn",
-           attempts, written.load(), missing_from, back_from, sequences.Found(), stem.c_str(),
+    EXPECT_EQ(sequences.Found(), written - missing_from);
+    Figure("directory removed under a writing thread at record %d: %d calls returned 0; %d of the %d lines "
+           "after it found in net.log and %d backups, %d torn",
+           missing_from, written.load(), sequences.Found(), written - missing_from,
            static_cast<int>(files.size()) - 1, torn);
+}
+
+// The folder removed while a small-limit channel has its file open (Linux
+// lets it go under Wine; Windows would not): the records up to the next
+// turnover go with the open file, and every record from the turnover on
+// is in the folder made again, in both naming schemes.
+TEST_F(Faults, DirectoryRemovedUnderAnOpenFileComesBackAtTheNextTurnover) {
+    struct Case { int naming; bool current_file; };
+    const Case cases[] = {{1, true}, {2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.naming);
+        const std::string channel = Channel() + std::to_string(c.naming);
+        const std::string logs = dir / ("logs" + std::to_string(c.naming));
+        dll.SetFileOptions(channel.c_str(), 999, c.naming);
+        dll.SetPrintOptions(channel.c_str(), (logs + "\\net").c_str(), 1);
+        dll.SetLogLevel(channel.c_str(), 6);
+        constexpr int kBefore = 15;
+        constexpr int kRecords = 80;
+        for (int seq = 0; seq < kRecords; ++seq) {
+            if (seq == kBefore) ASSERT_TRUE(RemoveTreeAsLinuxDoes(logs));
+            EXPECT_EQ(dll.Write(4, channel.c_str(), "faults_test.cpp", seq, "%s", Payload(0, seq).c_str()), 0);
+        }
+
+        std::vector<std::string> files = BackupsByAge(logs + "\\", "net");
+        if (c.current_file) files.push_back(logs + "\\net.log");
+        Sequences sequences(1);
+        int torn = 0;
+        ReadRecords(files, channel, sequences, torn);
+        EXPECT_EQ(torn, 0);
+        EXPECT_EQ(sequences.CheckNewest(kRecords), "");
+        // A file of 1 KiB holds fewer than 16 of these lines: the turnover
+        // came within them.
+        EXPECT_GE(sequences.Found(), kRecords - kBefore - 16);
+        Figure("naming %d, folder removed under the open file at record %d: %d of the %d later lines found, "
+               "from the next turnover on, in %d files", c.naming, kBefore, sequences.Found(),
+               kRecords - kBefore, static_cast<int>(files.size()));
+    }
 }
 
 TEST_F(Faults, PathOnAMissingDriveWritesNothingAndRecovers) {

@@ -342,24 +342,150 @@ TEST_F(FilesOnDisk, ARelativePathStaysWhereItWasSetWhenTheCurrentDirectoryChange
     EXPECT_GE(CheckRecords("Rel", first + "logs\\", "rel", kRecords - 1), 5 * 4);
 }
 
-// A folder whose name ends in a blank or a dot: the folder created is the
-// folder the files are opened in. A blank stays; a single dot at the end
-// goes, as the system resolves a path, in every call alike.
-TEST_F(FilesOnDisk, AFolderNameEndingInABlankOrADotIsTheFolderOfTheFiles) {
-    struct Case { const char* given; const char* folder; };
-    const Case cases[] = {{"ts ", "ts "}, {"td.", "td"}, {"both. ", "both. "}};
+// The same for a current directory that the ANSI code page cannot spell
+// ("日本" in a one-byte code page): the relative path is made absolute in
+// wide form, and every record, across rotations and a change of the
+// current directory, is in "日本\\logs\\net.log*".
+TEST_F(FilesOnDisk, ARelativePathUnderAWideCurrentDirectoryStaysThere) {
+    const std::wstring japan = Wide(dir.path()) + L"\u65e5\u672c\\";
+    ASSERT_TRUE(CreateDirectoryW(japan.c_str(), nullptr));
+    wchar_t previous[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    // Set through the plain form: a current directory is never "\\?\".
+    ASSERT_TRUE(SetCurrentDirectoryW(japan.c_str() + 4));
+    BOOL inexact = FALSE;
+    char spelled[16];
+    WideCharToMultiByte(CP_ACP, 0, L"\u65e5\u672c", -1, spelled, sizeof spelled, nullptr, &inexact);
+    dll.SetPrintOptions("Wide", "logs\\net", kLimitKb);
+    dll.SetLogLevel("Wide", 6);
+    constexpr int kRecords = 40;  // some eight rotations
+    for (int seq = 0; seq < kRecords; ++seq) {
+        if (seq == 1) ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
+        ASSERT_EQ(dll.Write(4, "Wide", "files_on_disk_test.cpp", seq, "%s", Message(seq).c_str()), 0);
+    }
+    SetCurrentDirectoryW(previous);
+    EXPECT_FALSE(DirectoryExists(dir / "logs"));
+
+    std::vector<int> found;
+    WIN32_FIND_DATAW data;
+    const std::wstring logs = japan + L"logs\\";
+    HANDLE search = FindFirstFileW((logs + L"net.log*").c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    int files = 0;
+    do {
+        ++files;
+        HANDLE file = CreateFileW((logs + data.cFileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        std::string text;
+        char buffer[4096];
+        DWORD read = 0;
+        while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+        CloseHandle(file);
+        for (const std::string& line : SplitLines(text)) {
+            const int seq = SequenceOf(line, "Wide");
+            EXPECT_GE(seq, 0) << line;
+            found.push_back(seq);
+        }
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    std::sort(found.begin(), found.end());
+    // Five backups and the current file: the newest records, unbroken.
+    EXPECT_EQ(files, 6);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.back(), kRecords - 1);
+    EXPECT_EQ(found.back() - found.front() + 1, static_cast<int>(found.size()));
+    std::printf("[  FIGURE  ] code page %u %s spell the folder; %d records in %d files under it\n", GetACP(),
+                inexact ? "cannot" : "can", static_cast<int>(found.size()), files);
+    RemoveDeep(dir.path());
+}
+
+// Each folder the path names gets the name a plain CreateDirectory gives
+// it, its trailing blanks and dots dropped, also in the "\\?\" form (whose
+// ".." is resolved like any other path's), and the files are opened there:
+// once the channel lets them go, the plain calls of ordinary tools remove
+// every file and folder it made. The stem stays as given.
+TEST_F(FilesOnDisk, FoldersTakeThePlainNamesThatOrdinaryToolsRemove) {
+    struct Case { std::string given; const char* folders; const char* stem; };
+    const std::string parent = dir / "p\\";
+    const Case cases[] = {
+        {parent + "ts \\net", "ts", "net"},
+        {parent + "td.\\net", "td", "net"},
+        {parent + "both. \\net", "both", "net"},
+        {parent + "a \\b..\\net", "a\\b", "net"},
+        {parent + "stem\\net ", "stem", "net "},
+        {"\\\\?\\" + parent + "q . \\net", "q", "net"},
+        {"\\\\?\\" + parent + "x\\a\\..\\b\\net", "x\\b", "net"},
+        {"\\\\?\\" + parent + "y\\.\\z\\net", "y\\z", "net"},
+    };
     int channel_number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         const std::string channel = "Odd" + std::to_string(channel_number++);
-        const std::string parent = dir / "p\\";
-        dll.SetPrintOptions(channel.c_str(), (parent + c.given + "\\net").c_str(), kLimitKb);
+        const std::string folder = parent + c.folders + "\\";
+        dll.SetPrintOptions(channel.c_str(), c.given.c_str(), kLimitKb);
         dll.SetLogLevel(channel.c_str(), 6);
-        WriteChecked(channel, parent + c.folder + "\\", "net", 0, 20);
-        CheckRecords(channel, parent + c.folder + "\\", "net", 19);
+        WriteChecked(channel, folder, c.stem, 0, 20);
+        CheckRecords(channel, folder, c.stem, 19);
+        dll.SetPrintOptions(channel.c_str(), "", 0);
+        for (const std::string& name : List(folder)) EXPECT_TRUE(DeleteFileA((folder + name).c_str())) << name;
+        // The deepest folder first, with plain calls only.
+        std::string made = folder;
+        while (made.size() > parent.size()) {
+            made.pop_back();
+            EXPECT_TRUE(RemoveDirectoryA(made.c_str())) << made;
+            made.erase(made.rfind('\\') + 1);
+        }
     }
-    EXPECT_EQ(List(dir / "p\\"), (std::vector<std::string>{"both. ", "td", "ts "}));
-    RemoveDeep(dir.path());
+    EXPECT_EQ(List(parent), std::vector<std::string>{});
+}
+
+// A folder named as a device (in any case, with or without an extension,
+// with blanks that the plain calls drop) or with blanks and dots only: the
+// path is unusable, as an empty one: nothing is made and nothing written,
+// until a good path comes.
+TEST_F(FilesOnDisk, AFolderNamedAsADeviceMakesThePathUnusable) {
+    const std::string parent = MakeFolder(dir.path(), "p");
+    const char* const folders[] = {"aux",    "CON",     "Nul",   "prn.txt", "nul.txt",  "com1",
+                                   "COM9.x", "lpt1",    "LPT9 ", "aux .log", "x\\con\\y", "...", " . "};
+    int channel_number = 0;
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
+        const std::string channel = "Dev" + std::to_string(channel_number++);
+        dll.SetPrintOptions(channel.c_str(), (parent + folder + "\\net").c_str(), kLimitKb);
+        dll.SetLogLevel(channel.c_str(), 6);
+        EXPECT_EQ(dll.Write(4, channel.c_str(), "files_on_disk_test.cpp", 0, "%s", Message(0).c_str()), 0);
+        EXPECT_EQ(List(parent), std::vector<std::string>{});
+        // The same channel with a good path writes again.
+        dll.SetPrintOptions(channel.c_str(), (parent + "good\\net").c_str(), 0);
+        WriteChecked(channel, parent + "good\\", "net", 1, 1);
+        CheckRecords(channel, parent + "good\\", "net", 1);
+        dll.SetPrintOptions(channel.c_str(), "", 0);
+        ASSERT_TRUE(RemoveTree(parent + "good"));
+    }
+    // A stem is taken as given, as the plain calls take it: "NUL" discards
+    // the records, "con" cannot be written and takes its fallback name.
+    struct Stem { const char* stem; std::vector<std::string> files; };
+    const Stem stems[] = {{"NUL", {}}, {"con", {"con0.log"}}};
+    for (const Stem& c : stems) {
+        SCOPED_TRACE(c.stem);
+        const std::string channel = "Dev" + std::to_string(channel_number++);
+        const std::string folder = parent + "s" + std::to_string(channel_number) + "\\";
+        dll.SetPrintOptions(channel.c_str(), (folder + c.stem).c_str(), kLimitKb);
+        dll.SetLogLevel(channel.c_str(), 6);
+        EXPECT_EQ(dll.Write(4, channel.c_str(), "files_on_disk_test.cpp", 0, "%s", Message(0).c_str()), 0);
+        dll.SetPrintOptions(channel.c_str(), "", 0);
+        EXPECT_EQ(List(folder), c.files);
+    }
+    // Names that only begin like a device are folders like any other.
+    for (const char* folder : {"console", "com10", "auxiliary", "nul_", "lpt"}) {
+        const std::string channel = "Dev" + std::to_string(channel_number++);
+        dll.SetPrintOptions(channel.c_str(), (parent + folder + "\\net").c_str(), kLimitKb);
+        dll.SetLogLevel(channel.c_str(), 6);
+        WriteChecked(channel, parent + folder + "\\", "net", 0, 1);
+        CheckRecords(channel, parent + folder + "\\", "net", 0);
+        dll.SetPrintOptions(channel.c_str(), "", 0);
+    }
 }
 
 // The file of an earlier run, last written before every backup: it is moved

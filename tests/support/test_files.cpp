@@ -66,6 +66,29 @@ bool RemoveTree(const std::string& path) {
     return !DirectoryExists(dir);
 }
 
+bool RemoveTreeAsLinuxDoes(const std::string& path) {
+    // Wine's own calls: the Unix name of a Windows path, and a Unix program
+    // run to its end.
+    using UnixFileName = char*(CDECL*)(LPCWSTR);
+    using UnixSpawn = LONG(WINAPI*)(char* const* argv, int wait);
+    const auto unix_file_name = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    const auto unix_spawn = reinterpret_cast<UnixSpawn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "__wine_unix_spawnvp")));
+    if (unix_file_name == nullptr || unix_spawn == nullptr) return false;
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], length);
+    char* unix_path = unix_file_name(wide.c_str());
+    if (unix_path == nullptr) return false;
+    char rm[] = "/bin/rm";
+    char recursive[] = "-rf";
+    char* const argv[] = {rm, recursive, unix_path, nullptr};
+    unix_spawn(argv, 1);
+    HeapFree(GetProcessHeap(), 0, unix_path);
+    return !DirectoryExists(path);
+}
+
 bool FileExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

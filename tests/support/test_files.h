@@ -19,6 +19,11 @@ std::string MakeFolder(const std::string& parent, const std::string& name);
 // there afterwards (a file in it held open, for one).
 bool RemoveTree(const std::string& path);
 
+// Deletes a folder with everything in it as Linux does under Wine, also
+// with files in it held open (which no Windows call deletes); false when
+// the folder is still there afterwards.
+bool RemoveTreeAsLinuxDoes(const std::string& path);
+
 // A MakeTempFolder("taquil") for one test, removed with everything in it
 // when the object goes. Defined with the GoogleTest support
 // (tests/support/temp_dir.cpp): a folder that cannot be removed fails the test.
