@@ -3,7 +3,7 @@
 # Checks what the collector wrote to FILE, one shipped line a line: every
 # line must be a whole record of shipping_host (its header, then
 # "w<w> s<seq> ", the padding the host makes for those numbers, a tab, the
-# byte E9 and "|"), and every record of writers 0..W-1, numbers 0..R-1,
+# bytes E9 FC DF and "|"), and every record of writers 0..W-1, numbers 0..R-1,
 # must be there, in any order. RULE says which may come twice: "never",
 # "one_file" (only records of one of the host's files, read first to tell
 # which file holds each record) or "any". Prints what it found; exits 0
@@ -19,7 +19,7 @@ function parse(    rest, line, padding, expected, letter) {
         fail("not a whole record: " substr($0, 1, 120))
         return 0
     }
-    # "... shipping_host.cpp:<line>] tid:<tid>, w<w> s<seq> <padding>\t\351|"
+    # "... shipping_host.cpp:<line>] tid:<tid>, w<w> s<seq> <padding>\t\351\374\337|"
     rest = substr($0, index($0, "shipping_host.cpp:") + 18)
     line = substr(rest, 1, index(rest, "]") - 1) + 0
     rest = substr(rest, index(rest, ", w") + 3)
@@ -27,7 +27,7 @@ function parse(    rest, line, padding, expected, letter) {
     rest = substr(rest, index(rest, " s") + 2)
     seq = substr(rest, 1, index(rest, " ") - 1) + 0
     padding = substr(rest, index(rest, " ") + 1)
-    padding = substr(padding, 1, length(padding) - 3)
+    padding = substr(padding, 1, length(padding) - 5)
     expected = (seq % 97 == 96) ? 3900 : (seq * 7 + w) % 61
     letter = substr("abcdefghijklmnopqrstuvwxyz", (w + seq) % 26 + 1, 1)
     if (line != seq || length(padding) != expected || gsub(letter, "", padding) != expected) {
@@ -41,7 +41,7 @@ BEGIN {
     digit4 = "[0-9][0-9][0-9][0-9]"
     digit2 = "[0-9][0-9]"
     time = digit4 "-" digit2 "-" digit2 "T" digit2 ":" digit2 ":" digit2 ":" digit2 "[0-9]"
-    header = "^\\[" time " info  " channel " shipping_host\\.cpp:[0-9]+\\] tid:[0-9]+, w[0-9]+ s[0-9]+ [a-z]*\t\351\\|$"
+    header = "^\\[" time " info  " channel " shipping_host\\.cpp:[0-9]+\\] tid:[0-9]+, w[0-9]+ s[0-9]+ [a-z]*\t\351\374\337\\|$"
 }
 
 FILENAME != collected {

@@ -1,5 +1,5 @@
 #!/bin/sh
-# shipping_test.sh WORKDIR HOST FOLLOW SIZE_KB WRITERS RECORDS RATE BACKUPS NAMING FAULT
+# shipping_test.sh WORKDIR HOST FOLLOW SIZE_KB WRITERS RECORDS RATE BACKUPS NAMING FAULT LAYOUT
 # A real agent ships a channel's files: rsyslog's imfile (the shipper)
 # follows FOLLOW, a name or glob in the channel's folder, and forwards every
 # line over RELP to a second rsyslog (the collector, imrelp and omfile) on
@@ -12,6 +12,7 @@
 # TAQUIL_SetFileOptions. FAULT "shipper" or "collector" kills that instance
 # (SIGKILL) once a third of the records have arrived, while the host still
 # writes, and starts it again a second later; "none" lets both run.
+# LAYOUT is the channel's layout, 1 (classic) or 2 (JSON Lines).
 #
 # At the collector every record must be there, whole. Each exactly once,
 # but: after a killed shipper the records that came twice must all be of
@@ -23,7 +24,7 @@
 set -eu
 tests=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$tests/../.." && pwd)
-work=$1 host=$2 follow=$3 size_kb=$4 writers=$5 records=$6 rate=$7 backups=$8 naming=$9 fault=${10}
+work=$1 host=$2 follow=$3 size_kb=$4 writers=$5 records=$6 rate=$7 backups=$8 naming=$9 fault=${10} layout=${11}
 runner=${TAQUIL_WINE_RUN:-$root/scripts/wine-run}
 skip=77
 # How long the collector may take to have every record once the host is
@@ -178,7 +179,7 @@ start_shipper
 expected=$((writers * records))
 started=$(date +%s)
 TAQUIL_WINE_RETRY=0 "$runner" "$host" ship logs/ship "$size_kb" "$writers" "$records" "$rate" \
-    "$backups" "$naming" &
+    "$backups" "$naming" "$layout" >host.out 2>&1 &
 host_pid=$!
 if [ "$fault" != none ]; then
     while [ "$(lines "$collected")" -lt $((expected / 3)) ] && kill -0 "$host_pid" 2>/dev/null; do
@@ -193,6 +194,7 @@ fi
 rc=0
 wait "$host_pid" || rc=$?
 host_pid=""
+cat host.out
 case $rc in
     0 | 137 | 139) ;;
     $skip) skip "Taquil.dll does not export TAQUIL_SetFileOptions" ;;
