@@ -11,7 +11,10 @@
 # with SIZE_KB as the limit and, when not 0, BACKUPS and NAMING given to
 # TAQUIL_SetFileOptions. FAULT "shipper" or "collector" kills that instance
 # (SIGKILL) once a third of the records have arrived, while the host still
-# writes, and starts it again a second later; "none" lets both run.
+# writes, and starts it again a second later; "none" lets both run;
+# "migrate" first ships a run of the host in the renaming scheme, followed
+# as logs/ship.log, then restarts both instances, the shipper following
+# FOLLOW, for a second run with NAMING, and no record may come twice.
 # LAYOUT is the channel's layout, 1 (classic) or 2 (JSON Lines).
 #
 # At the collector every record must be there, whole. Each exactly once,
@@ -47,6 +50,7 @@ rm -rf "$work"
 mkdir -p "$work/logs" "$work/collector/state" "$work/shipper/state"
 cd "$work"
 collected=$work/collected.log
+following=$follow
 
 # Fills in a configuration file of this folder: NAME=VALUE pairs for @NAME@.
 configure() {
@@ -129,7 +133,7 @@ start_collector() {
 # out in probe.out once imfile watches its files.
 start_shipper() {
     configure shipper.conf STATE_DIR="$work/shipper/state" COLLECTOR=127.0.0.1 PORT="$port" \
-        FOLLOW="$work/logs/$follow" >shipper/rsyslog.conf
+        FOLLOW="$work/logs/$following" >shipper/rsyslog.conf
     cat >>shipper/rsyslog.conf <<EOF
 ruleset(name="probe") {
     action(type="omfile" file="$work/shipper/probe.out")
@@ -169,68 +173,108 @@ crash() {
     esac
 }
 
-start_collector 0
-start_shipper
-
-# The host writes; the Windows program's own runner passes on its exit code.
-# A run whose Wine loader died at process exit (137, 139) has written its
-# records all the same: the collector's count tells. It is not run again,
-# which would write every record twice.
-expected=$((writers * records))
-started=$(date +%s)
-TAQUIL_WINE_RETRY=0 "$runner" "$host" ship logs/ship "$size_kb" "$writers" "$records" "$rate" \
-    "$backups" "$naming" "$layout" >host.out 2>&1 &
-host_pid=$!
-if [ "$fault" != none ]; then
-    while [ "$(lines "$collected")" -lt $((expected / 3)) ] && kill -0 "$host_pid" 2>/dev/null; do
-        sleep 0.05
-    done
-    if ! kill -0 "$host_pid" 2>/dev/null; then
-        echo "the host was done before a third of its records had arrived: nothing to kill it in"
-        exit 1
-    fi
-    crash "$fault"
-fi
-rc=0
-wait "$host_pid" || rc=$?
-host_pid=""
-cat host.out
-case $rc in
-    0 | 137 | 139) ;;
-    $skip) skip "Taquil.dll does not export TAQUIL_SetFileOptions" ;;
-    *)
-        echo "shipping_host failed with exit code $rc"
-        exit 1
-        ;;
-esac
+# The host writes with naming scheme $1; the Windows program's own runner
+# passes on its exit code. A run whose Wine loader died at process exit
+# (137, 139) has written its records all the same: the collector's count
+# tells. It is not run again, which would write every record twice.
+run_host() {
+    TAQUIL_WINE_RETRY=0 "$runner" "$host" ship logs/ship "$size_kb" "$writers" "$records" "$rate" \
+        "$backups" "$1" "$layout" >host.out 2>&1 &
+    host_pid=$!
+    case $fault in
+        shipper | collector)
+            while [ "$(lines "$collected")" -lt $((expected / 3)) ] && kill -0 "$host_pid" 2>/dev/null; do
+                sleep 0.05
+            done
+            if ! kill -0 "$host_pid" 2>/dev/null; then
+                echo "the host was done before a third of its records had arrived: nothing to kill it in"
+                exit 1
+            fi
+            crash "$fault"
+            ;;
+    esac
+    rc=0
+    wait "$host_pid" || rc=$?
+    host_pid=""
+    cat host.out
+    case $rc in
+        0 | 137 | 139) ;;
+        $skip) skip "Taquil.dll does not export TAQUIL_SetFileOptions" ;;
+        *)
+            echo "shipping_host failed with exit code $rc"
+            exit 1
+            ;;
+    esac
+}
 
 # Every record at the collector, then no more for a while: the count is
-# taken once nothing changes, so that duplicates have come too.
-deadline=$(($(date +%s) + ship_timeout))
-while [ "$(lines "$collected")" -lt $expected ] && [ "$(date +%s)" -lt $deadline ]; do
-    sleep 0.1
-done
-before=-1
-while [ "$(lines "$collected")" -ne "$before" ] && [ "$(date +%s)" -lt $deadline ]; do
-    before=$(lines "$collected")
-    sleep $quiet_seconds
-done
-stop "$shipper_pid"
-shipper_pid=""
-stop "$collector_pid"
-collector_pid=""
-echo "shipped in $(($(date +%s) - started)) s, following logs/$follow; $(ls logs | wc -l) files on disk:"
-ls -l logs | tail -n +2 | awk '{ print "  " $5, $NF }' | head -n 20
-[ -f "$collected" ] || : >"$collected"
-case $fault in
-    none) twice=never ;;
-    shipper) twice=one_file ;;
-    collector) twice=any ;;
-esac
+# taken once nothing changes, so that duplicates have come too. Then both
+# instances are stopped.
+ship_all() {
+    deadline=$(($(date +%s) + ship_timeout))
+    while [ "$(lines "$collected")" -lt $expected ] && [ "$(date +%s)" -lt $deadline ]; do
+        sleep 0.1
+    done
+    before=-1
+    while [ "$(lines "$collected")" -ne "$before" ] && [ "$(date +%s)" -lt $deadline ]; do
+        before=$(lines "$collected")
+        sleep $quiet_seconds
+    done
+    stop "$shipper_pid"
+    shipper_pid=""
+    stop "$collector_pid"
+    collector_pid=""
+    echo "shipped in $(($(date +%s) - started)) s, following logs/$following; $(ls logs | wc -l) files on disk:"
+    ls -l logs | tail -n +2 | awk '{ print "  " $5, $NF }' | head -n 20
+    [ -f "$collected" ] || : >"$collected"
+}
+
 status=0
-# The host's files first: they tell which file each record is in.
-LC_ALL=C awk -v channel=ship -v writers="$writers" -v records="$records" -v twice="$twice" \
-    -v collected="$collected" -f "$tests/check_records.awk" logs/* "$collected" </dev/null || status=$?
+# Checks what the collector wrote; records may come twice as $1 says
+# (check_records.awk).
+check_collected() {
+    # The host's files first: they tell which file each record is in.
+    LC_ALL=C awk -v channel=ship -v writers="$writers" -v records="$records" -v twice="$1" \
+        -v collected="$collected" -f "$tests/check_records.awk" logs/* "$collected" </dev/null ||
+        status=1
+}
+
+expected=$((writers * records))
+started=$(date +%s)
+case $fault in
+    migrate)
+        # The renaming scheme first, followed by name; then the shipper
+        # follows FOLLOW and the host writes with NAMING. Each run's records
+        # go to a collector's file of their own: a record of the first run
+        # shipped again in the second shows as one that came twice.
+        following=ship.log
+        collected=$work/collected-renaming.log
+        start_collector 0
+        start_shipper
+        run_host 1
+        ship_all
+        check_collected never
+        following=$follow
+        collected=$work/collected-direct.log
+        start_collector "$port"
+        start_shipper
+        run_host "$naming"
+        ship_all
+        check_collected never
+        ;;
+    *)
+        following=$follow
+        start_collector 0
+        start_shipper
+        run_host "$naming"
+        ship_all
+        case $fault in
+            none) check_collected never ;;
+            shipper) check_collected one_file ;;
+            collector) check_collected any ;;
+        esac
+        ;;
+esac
 if [ $status -ne 0 ]; then
     echo "== shipper's output =="
     tail -n 20 shipper/rsyslogd.log
