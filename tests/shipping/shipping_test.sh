@@ -40,6 +40,16 @@ skip() {
     exit $skip
 }
 
+# An instance that does not start: the first time rsyslog cannot run here,
+# and the test is skipped; once it has run, starting it again is part of
+# the test.
+first_start=yes
+not_started() {
+    [ $first_start = yes ] && skip "$*"
+    echo "$*"
+    exit 1
+}
+
 # Debian puts it in /usr/sbin, which a user's PATH may lack.
 rsyslogd=$(PATH=$PATH:/usr/sbin command -v rsyslogd || true)
 [ -n "$rsyslogd" ] || skip "rsyslogd is not installed (scripts/install-deps.sh rsyslog installs it)"
@@ -125,7 +135,7 @@ start_collector() {
     port=$(listening_port "$collector_pid")
     if [ -z "$port" ]; then
         cat collector/rsyslogd.log
-        skip "rsyslogd did not start as the collector (it listens on no port)"
+        not_started "rsyslogd did not start as the collector (it listens on no port)"
     fi
 }
 
@@ -152,7 +162,7 @@ EOF
     done
     if [ "$(lines shipper/probe.out)" -eq "$probes" ]; then
         cat shipper/rsyslogd.log
-        skip "rsyslogd did not start as the shipper (imfile read nothing)"
+        not_started "rsyslogd did not start as the shipper (imfile read nothing)"
     fi
 }
 
@@ -251,6 +261,7 @@ case $fault in
         collected=$work/collected-renaming.log
         start_collector 0
         start_shipper
+        first_start=no
         run_host 1
         ship_all
         check_collected never
@@ -266,6 +277,7 @@ case $fault in
         following=$follow
         start_collector 0
         start_shipper
+        first_start=no
         run_host "$naming"
         ship_all
         case $fault in
