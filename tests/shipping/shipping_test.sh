@@ -15,7 +15,11 @@
 # "migrate" first ships a run of the host in the renaming scheme, followed
 # as logs/ship.log, then restarts both instances, the shipper following
 # FOLLOW, for a second run with NAMING, and no record may come twice.
-# LAYOUT is the channel's layout, 1 (classic) or 2 (JSON Lines).
+# LAYOUT is the channel's layout, 1 (classic) or 2 (JSON Lines, run with
+# FAULT none): in the JSON layout every line at the collector must be one
+# JSON object with the layout's names in order, valid UTF-8, each message
+# the host's converted from its code page, and the sequence numbers must
+# run from 1 without a gap.
 #
 # At the collector every record must be there, whole. Each exactly once,
 # but: after a killed shipper the records that came twice must all be of
@@ -243,10 +247,24 @@ status=0
 # Checks what the collector wrote; records may come twice as $1 says
 # (check_records.awk).
 check_collected() {
-    # The host's files first: they tell which file each record is in.
-    LC_ALL=C awk -v channel=ship -v writers="$writers" -v records="$records" -v twice="$1" \
-        -v collected="$collected" -f "$tests/check_records.awk" logs/* "$collected" </dev/null ||
-        status=1
+    if [ "$layout" = 2 ]; then
+        # The end of every message, a tab and three bytes of the host's code
+        # page, as the collector must have it: in UTF-8.
+        code_page=$(sed -n 's/^shipping_host: code page //p' host.out)
+        tail=$(printf '\t\351\374\337|' | iconv -f "CP$code_page" -t UTF-8)
+        if ! iconv -f UTF-8 -t UTF-8 "$collected" >/dev/null 2>&1; then
+            echo "the collector's lines are not all UTF-8"
+            status=1
+        fi
+        jq -R -r -f "$tests/json_fields.jq" "$collected" |
+            LC_ALL=C awk -v channel=ship -v writers="$writers" -v records="$records" -v tail="$tail" \
+                -f "$tests/check_json_records.awk" || status=1
+    else
+        # The host's files first: they tell which file each record is in.
+        LC_ALL=C awk -v channel=ship -v writers="$writers" -v records="$records" -v twice="$1" \
+            -v collected="$collected" -f "$tests/check_records.awk" logs/* "$collected" </dev/null ||
+            status=1
+    fi
 }
 
 expected=$((writers * records))
