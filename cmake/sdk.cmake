@@ -111,7 +111,7 @@ if(TAQUIL_ARCH STREQUAL x64)
 else()
     install(FILES examples/kernel32.def examples/toolchain-mingw.cmake DESTINATION examples COMPONENT sdk)
 endif()
-install(FILES share/lnav/taquil.json DESTINATION share/lnav COMPONENT sdk)
+install(FILES share/lnav/taquil.json share/lnav/taquil-json.json DESTINATION share/lnav COMPONENT sdk)
 install(PROGRAMS share/taquil-files.sh DESTINATION share COMPONENT sdk)
 
 # The zip holds the sdk component alone, under one top folder named like

@@ -8,8 +8,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 # The suite also needs clang's sanitizer and libFuzzer runtimes, the SDK
-# tests lnav and Go, and the shipping tests rsyslog.
-scripts/install-deps.sh libclang-rt-14-dev lnav golang-go rsyslog
+# tests lnav, jq and Go, and the shipping tests rsyslog with its RELP modules.
+scripts/install-deps.sh libclang-rt-14-dev lnav jq golang-go rsyslog rsyslog-relp
 build=${TAQUIL_BUILD_DIR:-build}
 build64=${TAQUIL_BUILD_DIR_X64:-build-x64}
 cmake -S . -B "$build" -G Ninja -DTAQUIL_BUILD_TESTS=ON -DTAQUIL_BUILD_SDK=ON >/dev/null

@@ -5,9 +5,11 @@
 # line: the current file PATH.log, its backups PATH.log_<date>_<n>, the
 # fallback files PATHN.log another writer made it take, and their backups.
 #
-# The order is the files' last-write times. Names do not give it: backup
-# numbers are reused once five are kept, and the times in the lines tie
-# within a millisecond across files.
+# The names are the same in either layout of the lines (classic or JSON
+# Lines). The order is the files' last-write times. Names do not give it in
+# the renaming scheme: backup numbers are reused once the count is kept; and
+# the times in the lines tie within a millisecond across files, the JSON
+# layout's sequence numbers start again at each load of the library.
 #
 #   share/taquil-files.sh /mnt/c/logs/app/net | xargs -d '\n' cat > net-all.log
 set -eu

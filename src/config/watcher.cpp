@@ -33,9 +33,6 @@ namespace {
 
 // The shortest step of the wait.
 constexpr DWORD kShortestStepMs = 200;
-// A waiting thread runs Sleep and the thread attach and detach of the
-// process's DLLs, nothing more.
-constexpr SIZE_T kStepStackBytes = 64 * 1024;
 
 DWORD g_interval_ms = kWatchIntervalMs;
 // GetTickCount at the load.
@@ -60,11 +57,13 @@ HMODULE PinLibrary() {
     return module;
 }
 
-// Starts the watcher's next thread; `stack_bytes` 0 takes the host's default.
-bool StartThread(LPTHREAD_START_ROUTINE routine, void* parameter, SIZE_T stack_bytes, bool runs_pass) {
+// Starts the watcher's next thread with the host's default stack: besides
+// its routine, every thread runs the thread attach and detach of each DLL
+// the process has loaded, which may need all of what the host gives its
+// own threads.
+bool StartThread(LPTHREAD_START_ROUTINE routine, void* parameter, bool runs_pass) {
     DWORD id = 0;
-    const DWORD flags = stack_bytes != 0 ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0;
-    HANDLE thread = CreateThread(nullptr, stack_bytes, routine, parameter, flags, &id);
+    HANDLE thread = CreateThread(nullptr, 0, routine, parameter, 0, &id);
     if (thread == nullptr) return false;
     CloseHandle(thread);
     g_thread_id = id;
@@ -77,7 +76,7 @@ bool StartThread(LPTHREAD_START_ROUTINE routine, void* parameter, SIZE_T stack_b
 bool StartPass() {
     HMODULE reference = PinLibrary();
     if (reference == nullptr) return false;
-    if (StartThread(RunPass, reference, 0, true)) return true;
+    if (StartThread(RunPass, reference, true)) return true;
     FreeLibrary(reference);
     return false;
 }
@@ -88,7 +87,7 @@ bool StartPass() {
 // the system's DLL, read from the import table, not a stub of this library.
 bool StartStep(DWORD step_ms) {
     const auto sleep = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(&Sleep));
-    return StartThread(sleep, reinterpret_cast<void*>(static_cast<ULONG_PTR>(step_ms)), kStepStackBytes, false);
+    return StartThread(sleep, reinterpret_cast<void*>(static_cast<ULONG_PTR>(step_ms)), false);
 }
 
 }  // namespace

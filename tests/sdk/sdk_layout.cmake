@@ -20,6 +20,7 @@ set(TAQUIL_SDK_FILES
     lib/cmake/Taquil/TaquilConfigVersion.cmake
     lib/libTaquil.dll.a
     lib/pkgconfig/taquil.pc
+    share/lnav/taquil-json.json
     share/lnav/taquil.json
     share/taquil-files.sh)
 

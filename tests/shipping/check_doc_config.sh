@@ -13,7 +13,7 @@ for conf in "$@"; do
         *"$block"*) ;;
         *)
             echo "$doc does not show $(basename "$conf") as it stands:"
-            echo "$block"
+            printf "%s\n" "$block"
             status=1
             ;;
     esac

@@ -1,14 +1,18 @@
 // The host whose logs a real agent ships. It loads Taquil.dll from its own
 // folder as any host does and writes numbered records from several threads:
-//   shipping_host <channel> <path> <size_kb> <writers> <records> <rate> <backups> <naming>
+//   shipping_host <channel> <path> <size_kb> <writers> <records> <rate> <backups> <naming> <layout>
 // Each of `writers` threads writes `records` records, together `rate`
 // records a second (0: as fast as they can). With `backups` or `naming`
 // not 0 it first calls TAQUIL_SetFileOptions, looked up by name; a DLL
 // without that export gives exit code 77 (the test is then skipped).
-// Record `seq` of writer `w` has the message
-//   w<w> s<seq> <padding><tab><e9>|
-// and a line end: a tab, which a collector must not escape, and a byte of
-// the ANSI code page ("é" in 1252), which must come as it is.
+// `layout` 2 sets the channel's JSON Lines layout with
+// TAQUIL_SetChannelOption, looked up by name (a DLL without it fails);
+// 1 leaves the classic one. It prints the ANSI code page, in which the
+// test reads the message's bytes. Record `seq` of writer `w` has the
+// message
+//   w<w> s<seq> <padding><tab><e9><fc><df>|
+// and a line end: a tab, which a collector must not escape, and bytes of
+// the ANSI code page ("éüß" in 1252), which must come as they are.
 // check_records.awk rebuilds the padding from the two numbers, so a line
 // cut short or run into another never passes. Its line
 // number in the header is `seq` too. Exit code 0 when every call returned 0.
@@ -25,9 +29,12 @@
 namespace {
 
 using SetFileOptionsFn = int(__stdcall*)(const char*, int, int);
+using SetChannelOptionFn = int(__stdcall*)(const char*, int, int);
 
 constexpr int kSkipped = 77;
 constexpr int kInfo = 4;
+constexpr int kOptionLayout = 1;
+constexpr int kLayoutClassic = 1;
 // Every 97th record is long, near the line's 4093 bytes, so that an agent's
 // message size limit shows; the others vary from 0 to 60 characters.
 constexpr int kLongEvery = 97;
@@ -40,7 +47,7 @@ std::string Message(int writer, int seq) {
                               : static_cast<size_t>(seq * 7 + writer) % kShortPaddingRange;
     std::string text = "w" + std::to_string(writer) + " s" + std::to_string(seq) + " ";
     text.append(length, static_cast<char>('a' + (writer + seq) % 26));
-    return text + "\t\xe9|\n";
+    return text + "\t\xe9\xfc\xdf|\n";
 }
 
 double Seconds() {
@@ -70,7 +77,7 @@ int WriteRecords(TaquilTest::TaquilDll& dll, const char* channel, int writer, in
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 9) {
+    if (argc != 10) {
         std::fprintf(stderr, "shipping_host: bad arguments\n");
         return 2;
     }
@@ -82,6 +89,7 @@ int main(int argc, char** argv) {
     const int rate = std::atoi(argv[6]);
     const int backups = std::atoi(argv[7]);
     const int naming = std::atoi(argv[8]);
+    const int layout = std::atoi(argv[9]);
 
     TaquilTest::TaquilDll dll;
     if (!dll.ok()) {
@@ -98,7 +106,18 @@ int main(int argc, char** argv) {
         }
         if (set_file_options(channel, backups, naming) != 0) return 11;
     }
+    if (layout != kLayoutClassic) {
+        auto set_channel_option = reinterpret_cast<SetChannelOptionFn>(
+            reinterpret_cast<void*>(GetProcAddress(dll.module(), "TAQUIL_SetChannelOption")));
+        if (set_channel_option == nullptr) {
+            std::printf("shipping_host: Taquil.dll does not export TAQUIL_SetChannelOption\n");
+            return 13;
+        }
+        if (set_channel_option(channel, kOptionLayout, layout) != 0) return 11;
+    }
     if (dll.SetLogLevel(channel, kInfo) != 0) return 11;
+    std::printf("shipping_host: code page %u\n", GetACP());
+    std::fflush(stdout);
 
     const double interval = rate > 0 ? static_cast<double>(writers) / rate : 0;
     const double start = Seconds();

@@ -163,24 +163,30 @@ protected:
 };
 
 // Taquil.dll itself: a pass comes 5 seconds after the end of the one
-// before, not sooner and not much later. The first pass seen may be any;
-// the host then sets the channel back, and the next pass sets it again.
+// before, not sooner and not much later, interval after interval. The first
+// pass seen may be any; the host then sets the channel back, and the next
+// pass sets it again, twice in a row: a watcher that keeps its pace for one
+// interval and then runs pass after pass fails the second.
 TEST_F(ProductWatcher, PassesComeFiveSecondsApart) {
     constexpr DWORD kIntervalMs = 5000;
     constexpr DWORD kPollEveryMs = 50;
+    constexpr int kIntervals = 2;
     MakeChannel("net", 1);
     WriteFile(ini, "[DEBUG]\r\nloglevel=4\r\n");
     ASSERT_TRUE(WaitForLevel("net", 4, kIntervalMs + 3000));
-    const DWORD applied = GetTickCount();
-    dll.SetLogLevel("net", 1);
-    DWORD again = 0;
-    while (again == 0 && GetTickCount() - applied < kIntervalMs + 3000) {
-        Sleep(kPollEveryMs);
-        if (ObservedLevel("net") == 4) again = GetTickCount();
+    DWORD applied = GetTickCount();
+    for (int interval = 1; interval <= kIntervals; ++interval) {
+        dll.SetLogLevel("net", 1);
+        DWORD again = 0;
+        while (again == 0 && GetTickCount() - applied < kIntervalMs + 3000) {
+            Sleep(kPollEveryMs);
+            if (ObservedLevel("net") == 4) again = GetTickCount();
+        }
+        ASSERT_NE(again, 0u) << "interval " << interval << ": no pass came within 8 seconds";
+        EXPECT_GE(again - applied, kIntervalMs - 500) << "interval " << interval;
+        EXPECT_LE(again - applied, kIntervalMs + 2000) << "interval " << interval;
+        applied = again;
     }
-    ASSERT_NE(again, 0u) << "no pass came within 8 seconds";
-    EXPECT_GE(again - applied, kIntervalMs - 500);
-    EXPECT_LE(again - applied, kIntervalMs + 2000);
 }
 
 }  // namespace
