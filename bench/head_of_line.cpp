@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kChannel = "headl";
 constexpr size_t kLongMessageBytes = size_t{1} << 20;
-constexpr int kRecordsPerRound = 1000;
+constexpr int kRecordsPerRound = 5000;
 constexpr int kWarmUpRecords = 100;
 
 void LogLong(LogFn log, const char* format, ...) {
