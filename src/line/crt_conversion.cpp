@@ -11,6 +11,30 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsIntegerType(char c) { return c != '\0' && std::strchr("diouxX", c) != nullptr; }
 
+// A conversion character that is neither flag, width, precision nor size.
+bool IsBareType(char c) {
+    switch (c) {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+    case 's':
+    case 'c':
+    case 'p':
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'g':
+    case 'G':
+    case 'n':
+        return true;
+    default:
+        return false;
+    }
+}
+
 const char* ReadNumber(const char* p, uint64_t& value) {
     value = 0;
     for (; IsDigit(*p); ++p) {
@@ -24,6 +48,14 @@ const char* ReadNumber(const char* p, uint64_t& value) {
 
 CrtConversion ReadCrtConversion(const char* after_percent) {
     CrtConversion c;
+    // The commonest conversion, a type right after the '%', costs no more
+    // than this test.
+    if (IsBareType(*after_percent)) {
+        c.size = after_percent;
+        c.type = *after_percent;
+        c.next = after_percent + 1;
+        return c;
+    }
     const char* p = after_percent;
     for (;; ++p) {
         if (*p == '-') {
