@@ -195,7 +195,6 @@ ArgumentKind KindOf(const CrtConversion& c) {
         return SizeIsNoneOr(c, "lL") ? ArgumentKind::kDouble : ArgumentKind::kUnknown;
     case 'a':
     case 'A':
-    case 'F':
     case 'Z':
         // Types that one msvcrt or another may know.
         return ArgumentKind::kUnknown;

@@ -43,8 +43,8 @@ CrtConversion ReadCrtConversion(const char* after_percent);
 
 // How an integer conversion (d i o u x X) reads its argument, by its size
 // characters: an int, a short (passed as an int), a 64-bit number; kOther
-// for sizes the library does not read ("hh", "L", "j", ...). 'I' alone is
-// the size of a pointer.
+// for any other sizes ("hh", "L", "j", ...). 'I' alone is the size of a
+// pointer.
 enum class CrtIntegerSize { kInt, kShort, kWide, kOther };
 
 CrtIntegerSize IntegerSizeOf(const CrtConversion& c);
