@@ -25,6 +25,7 @@
 #include "bench_files.h"
 #include "floor_sink.h"
 #include "formatter_sink.h"
+#include "head_of_line.h"
 #include "memory_rows.h"
 #include "record_sink.h"
 #include "report.h"
@@ -50,6 +51,7 @@ constexpr int kFilteredRecords = 1000000;
 constexpr int kFormattedRecords = 200000;
 constexpr int kThreadedRecords = 40000;
 constexpr int kRotationRecords = 100;
+constexpr int kHeadOfLineRounds = 3;
 // Records between the markers of a counting pass (fewer for a row that
 // measures fewer): enough to hold ten rotations at the default limit.
 constexpr int kMarkRecords = 2000;
@@ -130,6 +132,8 @@ public:
     Bench(const std::string& dll_path, const std::string& temp) : dll_path_(dll_path), temp_(temp) {}
 
     std::vector<Workload>& rows() { return rows_; }
+    TaquilDll& dll() { return *dll_; }
+    const std::string& temp() const { return temp_; }
 
     RecordSink* Keep(std::unique_ptr<RecordSink> sink) {
         owned.push_back(std::move(sink));
@@ -183,8 +187,9 @@ private:
     std::string line_bytes_;
 };
 
+// A floor row only where `floor` names one.
 void Bench::AddMessageRows(Message message, const char* write_file, const char* floor, const char* written) {
-    const std::string file = message == Message::kThree ? "3" : "7";
+    const std::string file = std::to_string(static_cast<int>(message));
     const std::string line = FloorSink::Line(message, 0);
     char bytes[64];
     std::snprintf(bytes, sizeof bytes, "%s%s %zu bytes", line_bytes_.empty() ? "Lines of " : ", ",
@@ -193,9 +198,11 @@ void Bench::AddMessageRows(Message message, const char* write_file, const char* 
     Row(write_file, {Keep(std::make_unique<WriteFileSink>(temp_ + "write" + file + ".log", line))}, kWrittenRecords,
         nullptr)
         .summary = true;
-    Row(floor, {Keep(std::make_unique<FloorSink>(temp_ + "floor" + file + ".log", message))}, kWrittenRecords,
-        write_file)
-        .summary = true;
+    if (floor != nullptr) {
+        Row(floor, {Keep(std::make_unique<FloorSink>(temp_ + "floor" + file + ".log", message))}, kWrittenRecords,
+            write_file)
+            .summary = true;
+    }
     Row(written, {Channel(*dll_, "plai" + file, temp_, kNoSizeLimitKb, message)}, kWrittenRecords, write_file)
         .summary = true;
 }
@@ -206,6 +213,9 @@ void Bench::AddRows() {
     // line of a message has the same length.
     AddMessageRows(Message::kThree, kWriteFile3, kFloor3, kWritten3);
     AddMessageRows(Message::kSeven, kWriteFile7, kFloor7, kWritten7);
+    AddMessageRows(Message::kFixed, kWriteFileFixed, nullptr, kWrittenFixed);
+    AddMessageRows(Message::kPointer, kWriteFilePointer, nullptr, kWrittenPointer);
+    AddMessageRows(Message::kSixtyFour, kWriteFile64, nullptr, kWritten64);
     Row(kWritten7Sized, {Channel(*dll_, "sized", temp_, 1024 * 1024, Message::kSeven)}, kWrittenRecords, kWriteFile7);
     Row(kWritten7Rotating, {Channel(*dll_, "rotat", temp_, 20, Message::kSeven)}, kWrittenRecords, kWriteFile7)
         .summary = true;
@@ -365,6 +375,8 @@ int Main(int argc, char** argv) {
                 figures.rotations.push_back({bench.rotation_first + r, bench.rotation_first, bench.rotation->calls(r)});
             }
             MeasureRounds(rows, options.rounds);
+            // Two threads on one channel, like the contended rows: last.
+            figures.head_of_line = MeasureHeadOfLine(bench.dll(), bench.temp(), kHeadOfLineRounds);
             if (options.syscalls != nullptr) ReadSyscallCounts(options.syscalls, rows);
             figures.rows = rows;
             figures.rounds = options.rounds;

@@ -30,6 +30,7 @@ void FloorSink::Write(int i) {
 
 std::string FloorSink::Line(Message message, int i) {
     FloorSink builder;
+    builder.message_ = message;
     FormatRecord(builder, message, i);
     return std::string(builder.line_, static_cast<size_t>(builder.used));
 }
@@ -45,7 +46,10 @@ void FloorSink::Format(const char* format, ...) {
                                      static_cast<int>(GetCurrentThreadId()));
     va_list args;
     va_start(args, format);
-    const int message = std::vsnprintf(line_ + header, sizeof line_ - header, format, args);
+    // A %p is written in msvcrt's digits, as the DLL writes it; MinGW's
+    // vsnprintf would write it otherwise.
+    const int message = message_ == Message::kPointer ? _vsnprintf(line_ + header, sizeof line_ - header, format, args)
+                                                      : std::vsnprintf(line_ + header, sizeof line_ - header, format, args);
     va_end(args);
     used = header + message;
 }

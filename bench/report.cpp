@@ -136,6 +136,17 @@ void PrintMemory(const MemoryFigures& m) {
     std::printf("\n");
 }
 
+void PrintHeadOfLine(const HeadOfLineFigures& h) {
+    std::printf("Head of line: %d short records (7 conversions) on one channel, timed one by one, alone and\n"
+                "while another thread writes 1 MiB messages into the same channel (%d of them meanwhile).\n\n",
+                h.records, h.long_records);
+    std::printf("| %-34s | %11s | %11s |\n", "short records", "median us", "p99 us");
+    std::printf("|%s|%s|%s|\n", Dashes(36).c_str(), Dashes(13).c_str(), Dashes(13).c_str());
+    std::printf("| %-34s | %11.1f | %11.1f |\n", "alone", h.alone_median_us, h.alone_p99_us);
+    std::printf("| %-34s | %11.1f | %11.1f |\n", "beside 1 MiB messages", h.beside_median_us, h.beside_p99_us);
+    std::printf("\n");
+}
+
 // The goals' rows: what was measured, what is wanted, and whether it is met.
 class GoalTable {
 public:
@@ -193,7 +204,23 @@ void PrintGoals(const Figures& f) {
     std::printf("Goals, each from the rounds above (ratios of the same round) or the counts:\n\n");
     GoalTable table;
     measured = ratio(kWritten7, kWriteFile7, value);
-    table.Goal("written record, 7 conversions / one WriteFile of its bytes", measured, value, "<=", 1.5);
+    table.Goal("written record, 7 conversions / one WriteFile of its bytes", measured, value, "<=",
+               sizeof(void*) == 8 ? 1.65 : 1.75);
+    table.Goal("the same, stretch", measured, value, "<=", 1.5);
+    measured = ratio(kWrittenFixed, kWriteFileFixed, value);
+    table.Goal("written record with a %.2f / one WriteFile of its bytes", measured, value, "<=", 2.0);
+    measured = ratio(kWrittenPointer, kWriteFilePointer, value);
+    table.Goal("written record with a %p / one WriteFile of its bytes", measured, value, "<=", 1.8);
+    measured = ratio(kWritten64, kWriteFile64, value);
+    table.Reference("written record, 64-byte message / one WriteFile of its bytes", measured, value);
+    const HeadOfLineFigures& h = f.head_of_line;
+    const bool headed = h.records > 0 && h.alone_median_us > 0;
+    table.Goal("short records beside 1 MiB messages, 1 channel: median / alone", headed,
+               headed ? h.beside_median_us / h.alone_median_us : 0, "<=", 3.0);
+    table.Reference("short records beside 1 MiB messages: median us", headed, h.beside_median_us, "%.1f");
+    table.Reference("short records beside 1 MiB messages: p99 us", headed, h.beside_p99_us, "%.1f");
+    table.Reference("short records alone: median us", headed, h.alone_median_us, "%.1f");
+    table.Reference("short records alone: p99 us", headed, h.alone_p99_us, "%.1f");
     for (int threads : {2, 4, 8, 16}) {
         const std::string row = kThreadsPrefix + std::to_string(threads) + kThreadsSuffix;
         measured = ratio(kOneThread, row, value);
@@ -305,6 +332,7 @@ void PrintReport(const Figures& figures) {
     if (counted) PrintSyscallNames(figures.rows);
     PrintRotation(figures);
     PrintMemory(figures.memory);
+    if (figures.head_of_line.records > 0) PrintHeadOfLine(figures.head_of_line);
     PrintGoals(figures);
     PrintSummary(figures.rows);
 }

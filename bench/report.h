@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "head_of_line.h"
 #include "memory_rows.h"
 #include "rotation_rows.h"
 #include "workload.h"
@@ -27,6 +28,7 @@ struct Figures {
     bool rotation_counted = false;
     std::vector<RotationFigure> rotations;
     MemoryFigures memory;
+    HeadOfLineFigures head_of_line;
 };
 
 // Reads scripts/bench.sh's count of the calls made between the markers of

@@ -30,6 +30,8 @@ set(TAQUIL_PURE_FILES
     src/line/message_format.cpp
     src/line/message_format.h
     src/line/message_memory.cpp
+    src/line/message_text.cpp
+    src/line/message_text.h
     src/line/record_line.cpp
     src/line/record_line.h
 )

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "line/line_format.h"
+#include "line/message_text.h"
 #include "support/crt_formatter_model.h"
 
 namespace {

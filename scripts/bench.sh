@@ -35,8 +35,9 @@ if [ "$update_docs" = yes ] && { [ "$arches" != "x86 x64" ] || [ "$count" = no ]
 fi
 build_base=${TAQUIL_BENCH_BUILD_DIR:-build-bench}
 
-# spdlog and fmt for the comparison, strace for the count.
-scripts/install-deps.sh libspdlog-dev libfmt-dev strace
+# strace for the count. spdlog's rows are built only where its headers are
+# installed already (see bench/CMakeLists.txt); nothing here installs them.
+scripts/install-deps.sh strace
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -146,8 +147,10 @@ merge_goals() {
             split($1, a, "|"); split($2, b, "|")
             if (NR == 1) { printf "| %-64s | %-10s | %-14s | %-14s |\n", "goal", "wanted", "x86", "x64"; next }
             if (NR == 2) { printf "|%s|%s|%s|%s|\n", dashes(66), dashes(12), dashes(16), dashes(16); next }
-            # A figure for reference has no goal: "ref" in place of one.
+            # A figure for reference has no goal: "ref" in place of one. A
+            # goal of its own for each architecture shows both.
             wanted = trim(a[4]); if (wanted == "") wanted = "ref"
+            if (trim(b[4]) != trim(a[4])) wanted = wanted " / " trim(b[4])
             printf "| %-64s | %-10s | %-14s | %-14s |\n", trim(a[2]), wanted, result(a), result(b)
         }
         function result(row,   r) { r = trim(row[5]); return r == "ref" ? trim(row[3]) : trim(row[3]) " " r }

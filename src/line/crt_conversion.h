@@ -5,6 +5,7 @@
 // conversions msvcrt sees.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,21 +41,39 @@ constexpr uint64_t kCrtNumberLimit = uint64_t{1} << 40;
 // a '%' that is not part of "%%".
 CrtConversion ReadCrtConversion(const char* after_percent);
 
-// msvcrt writes through the argument of a conversion of type 'n' (the count
-// of characters so far), whatever its flags, width and size ("%In" is none:
-// msvcrt reads 'I' as a size only before 64, 32 or an integer type, and
-// takes "In" as text). In the
-// count-free copy of a format, each such conversion is "%.0s" once for each
-// int argument it takes ('*' width, ".*" precision) and once for its pointer:
-// it takes the same arguments, reads none of the pointers (a precision of 0
-// reads no character) and writes nothing. Every other character stays.
+// How an integer conversion (d i o u x X) reads its argument, by its size
+// characters: an int, a short (passed as an int), a 64-bit number; kOther
+// for any other sizes ("hh", "L", "j", ...). 'I' alone is the size of a
+// pointer.
+enum class CrtIntegerSize { kInt, kShort, kWide, kOther };
 
-// The bytes of the count-free copy of `format`, its NUL included; 0 when the
-// format has no conversion of type 'n' and can go to msvcrt as it stands.
-size_t CountFreeFormatSize(const char* format);
+CrtIntegerSize IntegerSizeOf(const CrtConversion& c);
 
-// Writes the count-free copy of `format` into `out`, which holds the
-// CountFreeFormatSize of it.
-void WriteCountFreeFormat(const char* format, char* out);
+// msvcrt is given a format as it stands or in its safe copy, which differs
+// from it in two ways:
+// - msvcrt writes through the argument of a conversion of type 'n' (the
+//   count of characters so far), whatever its flags, width and size ("%In"
+//   is none: msvcrt reads 'I' as a size only before 64, 32 or an integer
+//   type, and takes "In" as text). In the copy each such conversion is
+//   "%.0s" once for each int argument it takes ('*' width, ".*" precision)
+//   and once for its pointer: it takes the same arguments, reads none of
+//   the pointers (a precision of 0 reads no character) and writes nothing.
+// - A ".*" precision whose argument is negative is no precision, in C and
+//   on Windows; Wine's msvcrt can fault on one. In the copy such a
+//   conversion takes its '*' arguments as "%.0s" each and stands without a
+//   precision, its '*' width written out as the number it was (a negative
+//   one as the '-' flag). Finding that argument means reading the ones
+//   before it, by the types of their conversions: past a conversion whose
+//   argument the library cannot size (a size it does not read, a type it
+//   does not know), precisions stay as written.
+// Every other character stays.
+
+// The bytes of the safe copy of `format` with `args` (read through a copy),
+// its NUL included; 0 when the format can go to msvcrt as it stands.
+size_t SafeCrtFormatSize(const char* format, va_list args);
+
+// Writes the safe copy of `format` into `out`, which holds the
+// SafeCrtFormatSize of it with the same arguments.
+void WriteSafeCrtFormat(const char* format, va_list args, char* out);
 
 }  // namespace Taquil

@@ -41,48 +41,4 @@ size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t s
 // Writes "tid:%d, " when `thread_id` is above 0, at most `capacity` bytes.
 size_t FormatThreadPart(char* out, size_t capacity, int32_t thread_id);
 
-// A bounded formatter with the C run-time's conventions (msvcrt's
-// _vsnprintf): it writes at most `count` bytes and returns the length of
-// the text when that fits in them, terminated only when shorter; when the
-// text does not fit, or a conversion fails, it returns -1 and leaves the
-// text unterminated.
-using BoundedFormatter = int (*)(char* out, size_t count, const char* format, va_list args);
-
-// The length of the whole text (msvcrt's _vscprintf); -1 when a
-// conversion fails.
-using FormattedLength = int (*)(const char* format, va_list args);
-
-struct CrtFormatter {
-    BoundedFormatter bounded;
-    FormattedLength length;
-};
-
-// A message longer than the line is made once more whole, to learn the
-// line end it ends with, up to this length; past it the format's own line
-// end stands for it.
-constexpr size_t kFullTextLimit = size_t{1} << 20;
-
-// Formats the message into `out` with `crt`, keeping at most `room`
-// characters, and terminates it; `out` must hold room + 1 bytes. A message
-// that is cut keeps the line end ("\n" or "\r\n") its full text ends with
-// as its last characters, whether it came from the format or from an
-// argument; it is learnt by making the text again whole in memory of its
-// own, and without that memory the format's own final line end is kept. A
-// message that fits takes no memory. A conversion that fails part way
-// keeps what was made up to there and the format's line end. A conversion
-// of type 'n' prints nothing and writes nothing: `crt` is never given one.
-// Returns the characters kept.
-size_t FormatMessageText(char* out, size_t room, const char* format, va_list args, const CrtFormatter& crt);
-
-// The same with the platform's C run-time formatter (platform_format.cpp),
-// which is what a host's own C library makes of the arguments.
-size_t FormatMessageText(char* out, size_t room, const char* format, va_list args);
-
-// Memory for one record's message beyond the line buffer, taken and given
-// back within the record's formatting; null when there is none. These are
-// malloc and free (message_memory.cpp); a test program may define its own,
-// as it may its own operator new.
-void* TakeMessageMemory(size_t size);
-void GiveBackMessageMemory(void* block);
-
 }  // namespace Taquil

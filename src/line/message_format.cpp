@@ -65,31 +65,6 @@ private:
 // msvcrt (Windows') gives an integer at most this many digits of precision.
 constexpr uint64_t kIntegerPrecisionLimit = 512;
 
-// How an integer conversion reads its argument.
-enum class IntegerSize { kInt, kShort, kWide, kOther };
-
-IntegerSize SizeOf(const CrtConversion& c) {
-    const char* s = c.size;
-    switch (c.size_length) {
-    case 0:
-        return IntegerSize::kInt;
-    case 1:
-        return s[0] == 'h'   ? IntegerSize::kShort
-               : s[0] == 'l' ? IntegerSize::kInt
-               : s[0] == 'I' ? (sizeof(void*) == 8 ? IntegerSize::kWide : IntegerSize::kInt)
-                             : IntegerSize::kOther;
-    case 2:
-        return s[0] == 'l' && s[1] == 'l' ? IntegerSize::kWide : IntegerSize::kOther;
-    case 3:
-        return s[0] != 'I'                 ? IntegerSize::kOther
-               : s[1] == '6' && s[2] == '4' ? IntegerSize::kWide
-               : s[1] == '3' && s[2] == '2' ? IntegerSize::kInt
-                                            : IntegerSize::kOther;
-    default:
-        return IntegerSize::kOther;
-    }
-}
-
 // Writes the digits of `value`, not 0, to end before `end`; returns the
 // first. Decimal goes by 32-bit steps, which a 32-bit build divides
 // without a call.
@@ -129,10 +104,10 @@ uint64_t OpenField(MessageSink& sink, const CrtConversion& c, uint64_t width, bo
 bool PutInteger(MessageSink& sink, const CrtConversion& c, uint64_t width, bool left, bool precision_given,
                 uint64_t precision, va_list* args) {
     const bool is_signed = c.type == 'd' || c.type == 'i';
-    const IntegerSize size = SizeOf(c);
-    if (size == IntegerSize::kOther) return false;
-    const bool wide = size == IntegerSize::kWide;
-    const bool is_short = size == IntegerSize::kShort;
+    const CrtIntegerSize size = IntegerSizeOf(c);
+    if (size == CrtIntegerSize::kOther) return false;
+    const bool wide = size == CrtIntegerSize::kWide;
+    const bool is_short = size == CrtIntegerSize::kShort;
     // Windows' msvcrt drops the '0' flag of an integer with a precision and
     // caps the precision; Wine's keeps both. Those forms go to the platform.
     if (precision_given && (c.zero || precision > kIntegerPrecisionLimit)) return false;
@@ -248,10 +223,9 @@ bool PutConversion(MessageSink& sink, const CrtConversion& c, va_list* args) {
 
 }  // namespace
 
-bool FormatKnownMessage(char* out, size_t room, const char* format, va_list args, MadeMessage& made) {
+bool FormatKnownPart(char* out, size_t room, const char* format, va_list* args, MadeMessage& made,
+                     const char*& rest) {
     MessageSink sink(out, room);
-    va_list own;
-    va_copy(own, args);
     bool known = true;
     const char* p = format;
     while (*p != '\0') {
@@ -265,14 +239,31 @@ bool FormatKnownMessage(char* out, size_t room, const char* format, va_list args
             continue;
         }
         const CrtConversion c = ReadCrtConversion(p + 1);
-        if (!PutConversion(sink, c, &own)) {
+        // A conversion left to msvcrt gets its arguments as they were
+        // before it, also those of its '*' that were read here.
+        va_list before;
+        va_copy(before, *args);
+        if (!PutConversion(sink, c, args)) {
+            va_end(*args);
+            va_copy(*args, before);
+            va_end(before);
             known = false;
             break;
         }
+        va_end(before);
         p = c.next;
     }
-    va_end(own);
     made = sink.made();
+    rest = p;
+    return known;
+}
+
+bool FormatKnownMessage(char* out, size_t room, const char* format, va_list args, MadeMessage& made) {
+    va_list own;
+    va_copy(own, args);
+    const char* rest = nullptr;
+    const bool known = FormatKnownPart(out, room, format, &own, made, rest);
+    va_end(own);
     return known;
 }
 

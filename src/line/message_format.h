@@ -2,7 +2,8 @@
 // use most: %d %i %u %o %x %X with the sizes h l ll I I32 I64, %c and %s
 // (narrow, also with h), %% and %n, with flags, width, precision and '*'.
 // It makes exactly the bytes msvcrt's _vsnprintf makes of them, and leaves
-// every other format to msvcrt whole. Free of Windows headers.
+// the rest of a format to msvcrt from the first conversion it does not
+// make. Free of Windows headers.
 #pragma once
 
 #include <cstdarg>
@@ -27,5 +28,12 @@ struct MadeMessage {
 // before that conversion. A conversion of type 'n' prints nothing: it
 // takes its arguments and writes nothing. `args` is read through a copy.
 bool FormatKnownMessage(char* out, size_t room, const char* format, va_list args, MadeMessage& made);
+
+// The same, reading `*args` itself: where it returns false, `rest` is the
+// '%' of the conversion it leaves to msvcrt and `*args` is where that
+// conversion's arguments begin, so that msvcrt can go on from there with
+// the format's rest. Where it returns true, `rest` is the format's end.
+bool FormatKnownPart(char* out, size_t room, const char* format, va_list* args, MadeMessage& made,
+                     const char*& rest);
 
 }  // namespace Taquil

@@ -3,7 +3,7 @@
 // functions links its own in place of them.
 #include <cstdlib>
 
-#include "line/line_format.h"
+#include "line/message_text.h"
 
 namespace Taquil {
 

@@ -6,7 +6,7 @@
 // on the stack.
 #include <cstdio>
 
-#include "line/line_format.h"
+#include "line/message_text.h"
 #include "line/record_line.h"
 
 namespace Taquil {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "line/line_format.h"
+#include "line/message_text.h"
 #include "line/local_time.h"
 
 namespace Taquil {

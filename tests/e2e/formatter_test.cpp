@@ -145,6 +145,27 @@ TEST_F(PlatformFormatter, CountConversionsWriteNothing) {
     EXPECT_EQ(Logged("%*.*lln|%d\n", 1, 2, wild, 3), "|3\n");
 }
 
+// A negative '*' precision is no precision, as C and Windows read it,
+// also where it follows a conversion that msvcrt makes (Wine's msvcrt can
+// fault on one): the message is msvcrt's of the same format without it.
+TEST_F(PlatformFormatter, ANegativeStarPrecisionIsNone) {
+    const void* pointer = reinterpret_cast<void*>(0x1234abcd);
+    int host = 0x5eed;
+    const std::string cases[][2] = {
+        {Logged("%f|% +28.*I32x\n", 2.5, -2147483647, 0xabc), Crt(kLine, "%f|% +28I32x\n", 2.5, 0xabc)},
+        {Logged("%.*f\n", -2147483647, 2.5), Crt(kLine, "%f\n", 2.5)},
+        {Logged("%.1f %.*f %s\n", 1.5, -1, 2.25, "after"), Crt(kLine, "%.1f %f %s\n", 1.5, 2.25, "after")},
+        {Logged("%p %-*.*d|%.*s\n", pointer, 6, -3, 42, -2, "abc"), Crt(kLine, "%p %-6d|%s\n", pointer, 42, "abc")},
+        {Logged("%e %*.*d|%*.*e\n", 1.0, -5, -1, 7, 12, -9, 0.5), Crt(kLine, "%e %-5d|%12e\n", 1.0, 7, 0.5)},
+        {Logged("%I64d %g%n %.*ls %.*Lf\n", 1LL << 40, 0.5, &host, -1, L"wide", -7, 1.25),
+         Crt(kLine, "%I64d %g %ls %Lf\n", 1LL << 40, 0.5, L"wide", 1.25)},
+        {Logged("%f %.*f %.*f\n", 1.0, 2, 3.14159, -2, 3.14159), Crt(kLine, "%f %.2f %f\n", 1.0, 3.14159, 3.14159)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c[0], c[1]);
+    EXPECT_EQ(host, 0x5eed);
+    EXPECT_EQ(Logged("after %d\n", 1), "after 1\n") << "the host goes on";
+}
+
 // A long format with a count conversion and a conversion the library
 // leaves to msvcrt: its count-free copy does not fit on the stack.
 TEST_F(PlatformFormatter, CountConversionsInALongFormat) {

@@ -13,6 +13,7 @@
 #include "channel/concise_filter.h"
 #include "files/file_names.h"
 #include "line/line_format.h"
+#include "line/message_text.h"
 #include "files/path_root.h"
 #include "channel/size_limit.h"
 #include "config/ini_number.h"

@@ -1,4 +1,5 @@
 #include "line/line_format.h"
+#include "line/message_text.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "line/line_format.h"
+#include "line/message_text.h"
 
 namespace TaquilTest {
 
