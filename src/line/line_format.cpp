@@ -122,8 +122,7 @@ void ShareRoom(size_t room, size_t& first, size_t& second) {
 
 }  // namespace
 
-size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t severity,
-                    const char* name, const char* source_base, int32_t line) {
+size_t FormatStamp(char* out, size_t capacity, const LocalTime& time) {
     BoundedWriter w{out, capacity};
     if (capacity >= kStampLength && StampFitsWidths(time)) {
         PutStamp(out, time);
@@ -145,6 +144,13 @@ size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t s
         w.PutNumber(time.millisecond, 3);
         w.Put(' ');
     }
+    return w.used;
+}
+
+size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t severity,
+                    const char* name, const char* source_base, int32_t line) {
+    BoundedWriter w{out, capacity};
+    w.used = FormatStamp(out, capacity, time);
     w.Put(LevelName(severity));
     w.Put(' ');
 
