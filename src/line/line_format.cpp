@@ -100,13 +100,13 @@ void PutStamp(char* out, const LocalTime& t) {
     out[24] = ' ';
 }
 
+}  // namespace
+
 size_t BoundedLength(const char* text, size_t limit) {
     const void* end = std::memchr(text, '\0', limit);
     return end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : limit;
 }
 
-// Shares `room` between two texts: each keeps as much as it has of half
-// the room, and what one leaves the other may take.
 void ShareRoom(size_t room, size_t& first, size_t& second) {
     if (first + second <= room) return;
     const size_t half = room / 2;
@@ -119,8 +119,6 @@ void ShareRoom(size_t room, size_t& first, size_t& second) {
         second = half;
     }
 }
-
-}  // namespace
 
 size_t FormatStamp(char* out, size_t capacity, const LocalTime& time) {
     BoundedWriter w{out, capacity};

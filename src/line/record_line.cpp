@@ -67,26 +67,6 @@ constexpr size_t kCutEndLength = sizeof kCutEnd - 1;
 
 const char* const kJsonLevelNames[7] = {"unknown", "fatal", "error", "warn", "info", "trace", "debug"};
 
-size_t BoundedLength(const char* text, size_t limit) {
-    const void* end = std::memchr(text, '\0', limit);
-    return end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : limit;
-}
-
-// Shares `room` between two texts: each keeps as much as it has of half
-// the room, and what one leaves the other may take.
-void ShareRoom(size_t room, size_t& first, size_t& second) {
-    if (first + second <= room) return;
-    const size_t half = room / 2;
-    if (first <= half) {
-        second = room - first;
-    } else if (second <= room - half) {
-        first = room - second;
-    } else {
-        first = room - half;
-        second = half;
-    }
-}
-
 void MakeJsonLine(const RecordFields& fields, const char* format, va_list args, const CrtFormatter& crt,
                   RecordLine& out) {
     const CodePage& code_page = AnsiCodePage();
