@@ -2,7 +2,7 @@
 // writes them: hostile messages read back with a strict JSON reader, and
 // each kind of stamp against the system's clock. The channel options are
 // set through the export by name. (Hosts under zones of their own are
-// tests/zones.)
+// tests/locales.)
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -92,7 +92,7 @@ TEST_F(JsonLayout, HostileMessagesEachReadBackWithAStrictParser) {
         {std::string(2048, '"'), "%s", nullptr, std::string(2048, '"'), true},
         {std::string(1000, '\x01'), "%s", nullptr, std::string(1000, '\x01'), true},
         {mebibyte, "%s", nullptr, Utf8OfAnsi(mebibyte), true},
-        {"", "[%s] \"%d\"\t\x01\xE9\\\n", nullptr, "[(null)] \"7\"\t\x01" + Utf8OfAnsi("\xE9") + "\\", false},
+        {"", "[%s] \"%d\"\t\x01\xE9\\\n", nullptr, Utf8OfAnsi("[(null)] \"7\"\t\x01\xE9\\"), false},
     };
     for (int b = 1; b < 256; ++b) {
         const std::string one = std::string("<") + static_cast<char>(b) + ">";
