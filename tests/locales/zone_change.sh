@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the zone test's program under a made-up zone whose summer time
-# (+06:30) ends at the next whole minute at least 15 s ahead, when local
+# (+06:30) ends at the next whole minute at least 30 s ahead (Wine may take
+# some seconds to start the program on a loaded machine), when local
 # time goes back to +05:30: the hour that repeats falls within the run.
 #   zone_change.sh EMULATOR PROGRAM [ARGUMENTS...]
 # The C library reads the rule's days in the year of each instant's UTC
@@ -9,7 +10,7 @@
 # from 0) at the change's hour in summer time, and the run stays within
 # one UTC year.
 set -eu
-change_of() { echo $(( ($1 + 15) / 60 * 60 + 60 )); }
+change_of() { echo $(( ($1 + 30 + 59) / 60 * 60 )); }
 year_of() { date -u -d "@$1" +%Y; }
 now=$(date -u +%s)
 change=$(change_of "$now")
