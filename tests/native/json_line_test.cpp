@@ -18,8 +18,6 @@
 namespace Taquil {
 namespace {
 
-constexpr CrtFormatter kModel = {TaquilTest::CrtFormatterModel, TaquilTest::CrtLengthModel};
-
 CodePage Western() {
     CodePage page = AsciiCodePage();
     for (int b = 0xA0; b < 0x100; ++b) page.single[b] = static_cast<char16_t>(b);
@@ -86,7 +84,7 @@ std::string Made(RecordLine& made, const RecordFields& fields, const LocalTime& 
                  const char* format, ...) {
     va_list args;
     va_start(args, format);
-    MakeRecordLine(fields, format, args, kModel, made);
+    MakeRecordLine(fields, format, args, TaquilTest::kCrtModel, made);
     va_end(args);
     size_t size = 0;
     const char* text = StampRecordLine(made, time, sequence, size);

@@ -22,8 +22,6 @@ using TaquilTest::JsonMember;
 using TaquilTest::JsonValue;
 using TaquilTest::ReadJsonObject;
 
-constexpr CrtFormatter kModel = {TaquilTest::CrtFormatterModel, TaquilTest::CrtLengthModel};
-
 RecordFields Fields(LineLayout layout, TimeStamps stamps = TimeStamps::kLocal) {
     RecordFields f;
     f.severity = 4;
@@ -42,7 +40,7 @@ constexpr LocalTime kEvening = {2026, 12, 31, 21, 42, 9, 123, 60};
 
 std::string VLineOf(RecordLine& made, const RecordFields& fields, const LocalTime& time, uint64_t sequence,
                     const char* format, va_list args) {
-    MakeRecordLine(fields, format, args, kModel, made);
+    MakeRecordLine(fields, format, args, TaquilTest::kCrtModel, made);
     size_t size = 0;
     const char* text = StampRecordLine(made, time, sequence, size);
     return std::string(text, size);
