@@ -22,8 +22,12 @@ set(TAQUIL_PURE_FILES
     src/files/path_root.h
     src/line/calendar.cpp
     src/line/calendar.h
+    src/line/code_page.cpp
+    src/line/code_page.h
     src/line/crt_conversion.cpp
     src/line/crt_conversion.h
+    src/line/json_text.cpp
+    src/line/json_text.h
     src/line/line_format.cpp
     src/line/line_format.h
     src/line/local_time.h
@@ -34,6 +38,8 @@ set(TAQUIL_PURE_FILES
     src/line/message_text.h
     src/line/record_line.cpp
     src/line/record_line.h
+    src/line/time_stamp.cpp
+    src/line/time_stamp.h
 )
 
 # A static library `name` of the platform-free core, seen through src/.

@@ -100,6 +100,22 @@
 #define TAQUIL_OPTION_DAILY_WITH_LIMIT 3 /* 1: a channel with a size limit also turns over at a new day; 0 not (default) */
 #define TAQUIL_OPTION_MAX_AGE_DAYS    4 /* N > 0: files more than N days old go at a turnover; 0 no age limit (default) */
 
+/* The lines of the layouts and stamps, their names and order fixed:
+     [2026-12-31T21:42:09:123 info  net main.cpp:42] tid:5120, Order accepted
+   classic; with TAQUIL_TIME_LOCAL_WITH_OFFSET "[2026-12-31T21:42:09:123+01:00 ",
+   with TAQUIL_TIME_UTC "[2026-12-31T20:42:09:123Z ". JSON, one object a line
+   and "\r\n":
+     {"time":"2026-12-31T21:42:09.123+01:00","seq":17,"level":"info",
+      "channel":"net","source":"main.cpp","line":42,"pid":4711,"tid":5120,
+      "msg":"Order accepted"}
+   time always with its offset, or "Z" with TAQUIL_TIME_UTC; seq the
+   record's number in its channel from 1 in each load of the DLL; level one
+   of fatal error warn info trace debug unknown; source the base name; msg
+   without its own final line end; ,"cut":true after msg when the message
+   was cut to the line's 4093 bytes. Channel, source and msg are UTF-8,
+   converted from the ANSI code page (U+FFFD for a byte it cannot map), and
+   JSON-escaped. */
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -138,6 +138,12 @@ private:
         std::atomic<bool> lead;  // this line's thread is to write the queue
     };
 
+    // Makes the record's line in a `Line` (the JSON layout keeps the host's
+    // message beside its line), queues it and writes it.
+    template <typename Line>
+    void WriteLineOf(const RecordFields& fields, const char* format, va_list args, LocalClock clock,
+                     FileWriter write);
+
     // Waits until the line is done or its thread is to write the queue:
     // spinning first, since the writer is usually about to finish, then
     // asleep on queue_written.

@@ -45,7 +45,18 @@ void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t 
     fields.thread_id = GetCurrentThreadId();
     fields.layout = Layout();
     fields.stamps = Stamps();
-    RecordLine made;
+    // Each layout's line memory is on the stack only on its own path.
+    if (fields.layout == LineLayout::kJson) {
+        WriteLineOf<JsonRecordLine>(fields, format, args, clock, write);
+    } else {
+        WriteLineOf<RecordLine>(fields, format, args, clock, write);
+    }
+}
+
+template <typename Line>
+__attribute__((noinline)) void LogChannel::WriteLineOf(const RecordFields& fields, const char* format,
+                                                       va_list args, LocalClock clock, FileWriter write) {
+    Line made;
     MakeRecordLine(fields, format, args, made);
 
     QueuedLine queued;

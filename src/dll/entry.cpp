@@ -6,6 +6,7 @@
 #include "api/channel_registry.h"
 #include "files/file_system.h"
 #include "config/watcher.h"
+#include "dll/ansi_code_page.h"
 #include "dll/watch_interval.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
@@ -14,6 +15,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
         // Before any call can scan a path: which bytes of the ANSI code
         // page lead two-byte characters.
         Taquil::LoadAnsiLeadBytes();
+        // Before any record in the JSON layout: the code page's characters.
+        Taquil::LoadAnsiCodePage();
         Taquil::StartConfigWatcher(Taquil::WatchIntervalMs());
         break;
     case DLL_THREAD_DETACH:

@@ -98,13 +98,13 @@ void PutStamp(char* out, const LocalTime& t) {
     out[24] = ' ';
 }
 
+}  // namespace
+
 size_t BoundedLength(const char* text, size_t limit) {
     const void* end = std::memchr(text, '\0', limit);
     return end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : limit;
 }
 
-// Shares `room` between two texts: each keeps as much as it has of half
-// the room, and what one leaves the other may take.
 void ShareRoom(size_t room, size_t& first, size_t& second) {
     if (first + second <= room) return;
     const size_t half = room / 2;
@@ -118,10 +118,7 @@ void ShareRoom(size_t room, size_t& first, size_t& second) {
     }
 }
 
-}  // namespace
-
-size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t severity,
-                    const char* name, const char* source_base, int32_t line) {
+size_t FormatStamp(char* out, size_t capacity, const LocalTime& time) {
     BoundedWriter w{out, capacity};
     if (capacity >= kStampLength && StampFitsWidths(time)) {
         PutStamp(out, time);
@@ -143,6 +140,13 @@ size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t s
         w.PutNumber(time.millisecond, 3);
         w.Put(' ');
     }
+    return w.used;
+}
+
+size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t severity,
+                    const char* name, const char* source_base, int32_t line) {
+    BoundedWriter w{out, capacity};
+    w.used = FormatStamp(out, capacity, time);
     w.Put(LevelName(severity));
     w.Put(' ');
 

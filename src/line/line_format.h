@@ -28,6 +28,17 @@ const char* SourceBaseName(const char* path);
 // "tid:2147483647, ", and the longest line end, "\r\n".
 constexpr size_t kHeaderReserve = 16 + 2;
 
+// The length of `text` up to `limit`.
+size_t BoundedLength(const char* text, size_t limit);
+
+// Shares `room` between the sizes of two names: each keeps as much as it
+// has of half the room, and what one leaves the other may take.
+void ShareRoom(size_t room, size_t& first, size_t& second);
+
+// Writes the header's stamp, "[%04d-%02d-%02dT%02d:%02d:%02d:%03d ", at
+// most `capacity` bytes, and returns the bytes written.
+size_t FormatStamp(char* out, size_t capacity, const LocalTime& time);
+
 // Writes "[%04d-%02d-%02dT%02d:%02d:%02d:%03d %s %s %s:%d] " into `out`,
 // the start of a line of `capacity` bytes, and returns the bytes written.
 // No NUL is added. A null `name` shows as "". The channel name and the

@@ -8,9 +8,10 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "line/line_format.h"
+#include "line/record_line.h"
 #include "channel/log_channel.h"
 #include "support/test_files.h"
 
@@ -31,14 +32,29 @@ inline void TestClock(Taquil::LocalTime& now) { now = ThreadNow(); }
 constexpr int32_t kRecordSeverity = 4;
 constexpr int32_t kRecordSourceLine = 7;
 
-// The line the record writer makes of `message` at `when` on this thread.
+// Makes a record's line in `made` of `format` and its arguments.
+inline void MakeTestLine(const Taquil::RecordFields& fields, Taquil::RecordLine& made, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Taquil::MakeRecordLine(fields, format, args, made);
+    va_end(args);
+}
+
+// The line the record writer makes of `message` at `when` on this thread,
+// in the classic layout with local time stamps.
 inline std::string LineOf(const Taquil::LocalTime& when, const std::string& message) {
-    char text[Taquil::kLineBufferSize];
-    size_t used = Taquil::FormatHeader(text, Taquil::kLineCapacity, when, kRecordSeverity, "net", "unit.cpp",
-                                       kRecordSourceLine);
-    used += Taquil::FormatThreadPart(text + used, Taquil::kLineCapacity - used,
-                                     static_cast<int32_t>(GetCurrentThreadId()));
-    return std::string(text, used) + message;
+    Taquil::RecordFields fields;
+    fields.severity = kRecordSeverity;
+    fields.channel = "net";
+    fields.source_file = "C:\\src\\unit.cpp";
+    fields.line = kRecordSourceLine;
+    fields.process_id = GetCurrentProcessId();
+    fields.thread_id = GetCurrentThreadId();
+    const std::unique_ptr<Taquil::RecordLine> made(new Taquil::RecordLine);
+    MakeTestLine(fields, *made, "%s", message.c_str());
+    size_t size = 0;
+    const char* text = Taquil::StampRecordLine(*made, when, 1, size);
+    return std::string(text, size);
 }
 
 // A channel that closes its log file when the test ends (a real channel
