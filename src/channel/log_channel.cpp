@@ -35,7 +35,8 @@ void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
     configured_path = no_path;
     base_path = no_path;
     base_path_size = sizeof no_path;
-    if (!block) return;
+    if (!sweep_table) sweep_table.reset(new (std::nothrow) SweepTable);
+    if (!block || !sweep_table) return;
     std::memcpy(block.get(), absolute, length + 1);
     path_block = std::move(block);
     configured_path = path_block.get();
@@ -49,9 +50,7 @@ void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
 
 void LogChannel::SetFileOptions(int32_t backups, int32_t scheme) {
     if (backups >= 1 && backups <= kMostBackups) max_backups.store(backups, std::memory_order_relaxed);
-    if (scheme == static_cast<int32_t>(FileNaming::kRenamed) || scheme == static_cast<int32_t>(FileNaming::kDirect)) {
-        naming.store(scheme, std::memory_order_relaxed);
-    }
+    if (SchemeOfNumber(scheme) != nullptr) naming.store(scheme, std::memory_order_relaxed);
 }
 
 bool LogChannel::SetOption(int32_t option, int32_t value) {

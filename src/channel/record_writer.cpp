@@ -184,7 +184,7 @@ void LogChannel::WriteLines(QueuedLine* batch, FileWriter write) {
 
 bool LogChannel::PrepareFile(const LocalTime& now) {
     const Turnover reason = DecideTurnover(CurrentFileState(), now);
-    if (reason != Turnover::kNone) RotateLogFiles(reason, now);
+    if (reason != Turnover::kNone) TurnOver(reason, now);
     if (!FileIsOpen()) OpenLogFile(now);
     return FileIsOpen();
 }
@@ -198,9 +198,9 @@ FileState LogChannel::CurrentFileState() const {
     state.day = file_day;
     state.size = file_size;
     state.limit = max_file_bytes;
-    // A file of the direct scheme is never opened again: only the renaming
-    // scheme's current file is looked at on disk.
-    if (!state.open && !state.first_of_run && Naming() == FileNaming::kRenamed) {
+    state.daily = DailyWithLimit();
+    // Only a file that the next open opens again is looked at on disk.
+    if (!state.open && !state.first_of_run && Scheme().reopens_closed_file) {
         NameBuffer current;
         BuildCurrentName(current, base_path);
         state.on_disk = GetFileFacts(current, state.disk_size, state.disk_written);
