@@ -21,13 +21,8 @@ namespace {
 // record costs.
 constexpr int kMaxNamesPerOpen = 64;
 
-// The number after the highest of the date; past the largest number, the
-// smallest that is free.
-uint64_t NextNumber(const SweepScan& scan) {
-    if (!scan.any_of_date) return 0;
-    if (scan.highest < UINT64_MAX) return scan.highest + 1;
-    return static_cast<uint64_t>(SmallestFreeIndex(scan.used));
-}
+// The number after the highest of the date, 0 for its first file.
+uint64_t NextNumber(const SweepScan& scan) { return scan.any_of_date ? scan.highest + 1 : 0; }
 
 bool NameIsTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
@@ -48,8 +43,8 @@ OpenedFile OpenNext(ChannelFiles& files, const LocalTime& now) {
         // name: the next number. Any other failure waits for the next record.
         const DWORD error = GetLastError();
         if (!NameIsTaken(error) && error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
-        MarkIndexUsed(scan.used, number);
-        number = number < UINT64_MAX ? number + 1 : static_cast<uint64_t>(SmallestFreeIndex(scan.used));
+        if (number == UINT64_MAX) break;
+        ++number;
     }
     if (opened.handle == INVALID_HANDLE_VALUE) return opened;
     DeleteOldFiles(kDirectScheme, files, scan, 0, name + StemOffset(files.base_path), today);
@@ -72,9 +67,8 @@ void TurnOver(ChannelFiles& files, bool earlier_run, const LocalTime& now) {
     uint64_t number = NextNumber(scan);
     for (int tries = 0; tries < kMaxNamesPerOpen; ++tries) {
         BuildBackupName(name, files.base_path, now.year, now.month, now.day, number);
-        if (RenameFile(current, name) || !NameIsTaken(GetLastError())) return;
-        MarkIndexUsed(scan.used, number);
-        number = number < UINT64_MAX ? number + 1 : static_cast<uint64_t>(SmallestFreeIndex(scan.used));
+        if (RenameFile(current, name) || !NameIsTaken(GetLastError()) || number == UINT64_MAX) return;
+        ++number;
     }
 }
 

@@ -47,7 +47,9 @@ SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files
         NumberedName numbered;
         const bool is_numbered = ParseNumberedName(entry.name, stem, numbered);
         if (!is_numbered && !scheme.counts_unnumbered) continue;
-        if (is_numbered && numbered.date == date) {
+        // The largest number is counted but never numbered past: the
+        // numbers go on below it.
+        if (is_numbered && numbered.date == date && numbered.number != UINT64_MAX) {
             MarkIndexUsed(scan.used, numbered.number);
             if (!scan.any_of_date || numbered.number > scan.highest) scan.highest = numbered.number;
             scan.any_of_date = true;

@@ -26,16 +26,17 @@ struct SweepTable {
 // What one search found.
 struct SweepScan {
     int32_t count = 0;         // the scheme's files, `keep` not among them
-    IndexSet used = 0;         // numbers 0 to 63 of the date asked about that are taken
-    bool any_of_date = false;  // a numbered name of that date was found
-    uint64_t highest = 0;      // the highest number of that date, when there is one
+    // Of the date asked about, the numbers below the largest (UINT64_MAX):
+    IndexSet used = 0;         // those of 0 to 63 that are taken
+    bool any_of_date = false;  // whether there is one
+    uint64_t highest = 0;      // the highest, when there is one
     size_t found = 0;          // files in the table, oldest first
     bool more = false;         // more could be deleted than the table held
 };
 
 // Searches "<base>.log*" once: counts the scheme's files but `keep` (a bare
-// name, or ""), notes the numbers of `date` (YYYYMMDD) that any numbered
-// name takes, and lines up in the table, oldest first, those that could be
+// name, or ""), notes the numbers of `date` (YYYYMMDD) that numbered names
+// take, so that the next is always below the largest, and lines up in the table, oldest first, those that could be
 // deleted (neither a directory nor read-only, and with a full path that
 // fits a name). The search ignores letter case and matches short 8.3 names
 // too: each entry's own name decides.

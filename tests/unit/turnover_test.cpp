@@ -31,6 +31,11 @@ TEST(Turnover, DecidedFromTheStateAndTheRecordsDate) {
         state.disk_written = written;
         return state;
     };
+    // The same with daily turnover besides the limit.
+    auto daily = [](FileState state) {
+        state.daily = true;
+        return state;
+    };
     FileState first_with_file_open_elsewhere = closed(1024, true, 5000, 20240301);
     first_with_file_open_elsewhere.first_of_run = true;
 
@@ -52,6 +57,15 @@ TEST(Turnover, DecidedFromTheStateAndTheRecordsDate) {
         {"closed, a file a day written later (a clock set back)", closed(0, true, 10, 20240306), Turnover::kNone},
         {"closed, within the limit", closed(1024, true, 1024, 20240301), Turnover::kNone},
         {"closed, over the limit", closed(1024, true, 1025, 20240305), Turnover::kOverLimit},
+        {"daily with a limit, open, another date", daily(open(1024, 4, 10)), Turnover::kOtherDate},
+        {"daily with a limit, open, a later date", daily(open(1024, 6, 10)), Turnover::kOtherDate},
+        {"daily with a limit, open, the same date", daily(open(1024, 5, 1024)), Turnover::kNone},
+        {"daily with a limit, open, over it", daily(open(1024, 5, 1025)), Turnover::kOverLimit},
+        {"daily with a limit, over it on another date", daily(open(1024, 4, 1025)), Turnover::kOverLimit},
+        {"daily with a limit, closed, written on an earlier day", daily(closed(1024, true, 10, 20240304)),
+         Turnover::kWrittenEarlierDay},
+        {"daily with a limit, closed, written today", daily(closed(1024, true, 10, 20240305)), Turnover::kNone},
+        {"daily with a limit, the first of a run", daily(FileState{}), Turnover::kEarlierRun},
     };
     for (const Case& c : cases) EXPECT_EQ(DecideTurnover(c.state, fifth), c.expected) << c.what;
 }
