@@ -13,7 +13,6 @@ ChannelFiles LogChannel::Files() {
     files.fallback_index = &fallback_index;
     files.kept = MaxBackups();
     files.max_age_days = MaxAgeDays();
-    files.table = sweep_table.get();
     return files;
 }
 

@@ -35,8 +35,7 @@ void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
     configured_path = no_path;
     base_path = no_path;
     base_path_size = sizeof no_path;
-    if (!sweep_table) sweep_table.reset(new (std::nothrow) SweepTable);
-    if (!block || !sweep_table) return;
+    if (!block) return;
     std::memcpy(block.get(), absolute, length + 1);
     path_block = std::move(block);
     configured_path = path_block.get();

@@ -13,7 +13,6 @@
 
 #include "channel/concise_filter.h"
 #include "files/file_names.h"
-#include "files/file_sweep.h"
 #include "files/naming_scheme.h"
 #include "channel/local_clock.h"
 #include "channel/recursive_lock.h"
@@ -199,9 +198,6 @@ private:
     const char* configured_path = no_path;
     char* base_path = no_path;
     size_t base_path_size = sizeof no_path;
-    // The room of the searches of the channel's files, taken with the
-    // first path so that no record takes memory.
-    std::unique_ptr<SweepTable> sweep_table;
     uint32_t max_file_bytes = kDefaultMaxFileBytes;
     int32_t file_year = 0;
     int32_t file_month = 0;

@@ -31,7 +31,8 @@ bool NameIsTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ER
 // channel with fewer files than it keeps.
 OpenedFile OpenNext(ChannelFiles& files, const LocalTime& now) {
     const int32_t today = DateNumber(now.year, now.month, now.day);
-    SweepScan scan = ScanChannelFiles(kDirectScheme, files, "", today);
+    SweepRoom room;
+    SweepScan scan = ScanChannelFiles(kDirectScheme, files, "", today, room);
     OpenedFile opened;
     NameBuffer name;
     uint64_t number = NextNumber(scan);
@@ -47,7 +48,7 @@ OpenedFile OpenNext(ChannelFiles& files, const LocalTime& now) {
         ++number;
     }
     if (opened.handle == INVALID_HANDLE_VALUE) return opened;
-    DeleteOldFiles(kDirectScheme, files, scan, 0, name + StemOffset(files.base_path), today);
+    DeleteOldFiles(kDirectScheme, files, scan, room, 0, name + StemOffset(files.base_path), false, today);
     return opened;
 }
 
@@ -62,7 +63,8 @@ void TurnOver(ChannelFiles& files, bool earlier_run, const LocalTime& now) {
     NameBuffer current;
     BuildCurrentName(current, files.base_path);
     if (!PathExists(current)) return;
-    SweepScan scan = ScanChannelFiles(kDirectScheme, files, "", DateNumber(now.year, now.month, now.day));
+    SweepRoom room;
+    SweepScan scan = ScanChannelFiles(kDirectScheme, files, "", DateNumber(now.year, now.month, now.day), room);
     NameBuffer name;
     uint64_t number = NextNumber(scan);
     for (int tries = 0; tries < kMaxNamesPerOpen; ++tries) {

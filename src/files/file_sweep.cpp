@@ -1,6 +1,7 @@
 #include "files/file_sweep.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -10,30 +11,54 @@ namespace Taquil {
 
 namespace {
 
-// Lines `entry` up in the table, which holds the oldest files found so far
-// as a heap with the youngest of them on top.
-void LineUp(const NamingScheme& scheme, SweepTable& table, SweepScan& scan, const SweptFile& entry) {
-    auto younger_first = [&scheme](const SweptFile& a, const SweptFile& b) { return scheme.older(a, b); };
-    SweptFile* const begin = table.files;
-    if (scan.found < kSweepCapacity) {
+SweptFile g_shared_files[kSharedSweepFiles];
+std::atomic<bool> g_shared_lent{false};
+
+SweptFile* TakeShared() { return g_shared_lent.exchange(true, std::memory_order_acquire) ? nullptr : g_shared_files; }
+
+// The order files are lined up and deleted in: those past the age limit,
+// which go whatever the count, then the others by age.
+struct LinedUpBefore {
+    const NamingScheme& scheme;
+    bool operator()(const SweptFile& a, const SweptFile& b) const {
+        return a.expired != b.expired ? a.expired : scheme.older(a, b);
+    }
+};
+
+// Lines `entry` up in the room, which holds the first files in that order
+// found so far as a heap with the last of them on top.
+void LineUp(const NamingScheme& scheme, SweepRoom& room, SweepScan& scan, const SweptFile& entry) {
+    const LinedUpBefore before{scheme};
+    SweptFile* const begin = room.files;
+    if (scan.found < room.capacity) {
         begin[scan.found++] = entry;
-        std::push_heap(begin, begin + scan.found, younger_first);
+        std::push_heap(begin, begin + scan.found, before);
         return;
     }
     scan.more = true;
-    if (!scheme.older(entry, begin[0])) return;
-    std::pop_heap(begin, begin + scan.found, younger_first);
+    if (!before(entry, begin[0])) return;
+    std::pop_heap(begin, begin + scan.found, before);
     begin[scan.found - 1] = entry;
-    std::push_heap(begin, begin + scan.found, younger_first);
+    std::push_heap(begin, begin + scan.found, before);
 }
 
-bool Expired(const SweptFile& swept, int32_t max_age_days, int32_t today) {
-    return max_age_days > 0 && swept.date != 0 && DayCount(today) - DayCount(swept.date) > max_age_days;
+bool Expired(int32_t date, int32_t max_age_days, int32_t today) {
+    return max_age_days > 0 && date != 0 && DayCount(today) - DayCount(date) > max_age_days;
 }
 
 }  // namespace
 
-SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files, const char* keep, int32_t date) {
+SweepRoom::SweepRoom() : SweepRoom(TakeShared()) {}
+
+SweepRoom::SweepRoom(SweptFile* shared)
+    : files(shared != nullptr ? shared : own), capacity(shared != nullptr ? kSharedSweepFiles : kOwnSweepFiles) {}
+
+SweepRoom::~SweepRoom() {
+    if (files != own) g_shared_lent.store(false, std::memory_order_release);
+}
+
+SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files, const char* keep, int32_t today,
+                           SweepRoom& room) {
     SweepScan scan;
     const size_t stem_offset = StemOffset(files.base_path);
     const char* stem = files.base_path + stem_offset;
@@ -49,7 +74,7 @@ SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files
         if (!is_numbered && !scheme.counts_unnumbered) continue;
         // The largest number is counted but never numbered past: the
         // numbers go on below it.
-        if (is_numbered && numbered.date == date && numbered.number != UINT64_MAX) {
+        if (is_numbered && numbered.date == today && numbered.number != UINT64_MAX) {
             MarkIndexUsed(scan.used, numbered.number);
             if (!scan.any_of_date || numbered.number > scan.highest) scan.highest = numbered.number;
             scan.any_of_date = true;
@@ -63,6 +88,7 @@ SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files
         swept.time = entry.last_write;
         swept.number = is_numbered ? numbered.number : 0;
         swept.date = is_numbered ? numbered.date : 0;
+        swept.expired = Expired(swept.date, files.max_age_days, today);
         const char* rest = entry.name + rest_offset;
         if (std::strlen(rest) < sizeof swept.rest) {
             std::memcpy(swept.rest, rest, std::strlen(rest) + 1);
@@ -71,10 +97,9 @@ SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files
         } else {
             continue;  // nothing to name it by
         }
-        LineUp(scheme, *files.table, scan, swept);
+        LineUp(scheme, room, scan, swept);
     }
-    auto younger_first = [&scheme](const SweptFile& a, const SweptFile& b) { return scheme.older(a, b); };
-    std::sort_heap(files.table->files, files.table->files + scan.found, younger_first);
+    std::sort_heap(room.files, room.files + scan.found, LinedUpBefore{scheme});
     return scan;
 }
 
@@ -88,27 +113,26 @@ bool PathOfSwept(const ChannelFiles& files, const SweptFile& swept, NameBuffer& 
     return length > 0 && static_cast<size_t>(length) < sizeof out;
 }
 
-void DeleteOldFiles(const NamingScheme& scheme, const ChannelFiles& files, SweepScan& scan, size_t first,
-                    const char* keep, int32_t today) {
+void DeleteOldFiles(const NamingScheme& scheme, const ChannelFiles& files, SweepScan& scan, SweepRoom& room,
+                    size_t first, const char* keep, bool keep_counts, int32_t today) {
     for (;;) {
         int32_t deleted = 0;
         for (size_t i = first; i < scan.found; ++i) {
-            const SweptFile& swept = files.table->files[i];
-            if (scan.count <= files.kept && !Expired(swept, files.max_age_days, today)) {
-                // Without an age limit nothing more is to go.
-                if (files.max_age_days <= 0) return;
-                continue;
-            }
+            const SweptFile& swept = room.files[i];
+            // The rest are within the age limit and younger.
+            if (!swept.expired && scan.count <= files.kept) return;
             NameBuffer path;
             if (PathOfSwept(files, swept, path) && DeleteOneFile(path)) {
                 --scan.count;
                 ++deleted;
             }
         }
-        // A table of files that all stayed (held open elsewhere) is not
+        // A room of files that all stayed (held open elsewhere) is not
         // searched for again.
-        if (!scan.more || scan.count <= files.kept || deleted == 0) return;
-        scan = ScanChannelFiles(scheme, files, keep, 0);
+        if (!scan.more || deleted == 0) return;
+        if (scan.count <= files.kept && !room.files[scan.found - 1].expired) return;
+        scan = ScanChannelFiles(scheme, files, keep, today, room);
+        if (keep_counts) ++scan.count;
         first = 0;
     }
 }

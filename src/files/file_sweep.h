@@ -15,12 +15,28 @@ namespace Taquil {
 
 // The files one search can line up for deletion: more than a channel keeps
 // (kMostBackups), so that a channel lowered from the most to one deletes
-// the surplus in one search. A larger surplus takes one search more for
-// each tableful.
-constexpr size_t kSweepCapacity = 1024;
+// the surplus in one search. The library has one such table, lent to one
+// turnover at a time; a turnover that finds it lent uses a few places of
+// its own instead, and searches again for each few files beyond them.
+constexpr size_t kSharedSweepFiles = 1024;
+constexpr size_t kOwnSweepFiles = 8;
 
-struct SweepTable {
-    SweptFile files[kSweepCapacity];
+// The room of one turnover's searches: the shared table, taken without
+// waiting (its holder may be a thread that no longer runs), or its own.
+class SweepRoom {
+public:
+    SweepRoom();
+    ~SweepRoom();
+    SweepRoom(const SweepRoom&) = delete;
+    SweepRoom& operator=(const SweepRoom&) = delete;
+
+    SweptFile* const files;
+    const size_t capacity;
+
+private:
+    explicit SweepRoom(SweptFile* shared);
+
+    SweptFile own[kOwnSweepFiles];
 };
 
 // What one search found.
@@ -30,28 +46,33 @@ struct SweepScan {
     IndexSet used = 0;         // those of 0 to 63 that are taken
     bool any_of_date = false;  // whether there is one
     uint64_t highest = 0;      // the highest, when there is one
-    size_t found = 0;          // files in the table, oldest first
-    bool more = false;         // more could be deleted than the table held
+    size_t found = 0;          // files in the room, oldest first
+    bool more = false;         // more could be deleted than the room held
 };
 
 // Searches "<base>.log*" once: counts the scheme's files but `keep` (a bare
-// name, or ""), notes the numbers of `date` (YYYYMMDD) that numbered names
-// take, so that the next is always below the largest, and lines up in the table, oldest first, those that could be
-// deleted (neither a directory nor read-only, and with a full path that
-// fits a name). The search ignores letter case and matches short 8.3 names
-// too: each entry's own name decides.
-SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files, const char* keep, int32_t date);
+// name, or ""), notes the numbers of `today` (YYYYMMDD) that numbered names
+// take, so that the next is always below the largest, and lines up in
+// `room` those that could be deleted (neither a directory nor read-only,
+// and with a full path that fits a name): first those dated more than
+// files.max_age_days before `today`, then the others, oldest first. The
+// search ignores letter case and matches short 8.3 names too: each entry's
+// own name decides.
+SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files, const char* keep, int32_t today,
+                           SweepRoom& room);
 
 // The path of a file of the scan; false when it cannot be named.
 bool PathOfSwept(const ChannelFiles& files, const SweptFile& swept, NameBuffer& out);
 
-// Deletes, oldest first from table entry `first`, files of the scan until
-// no more than files.kept are left (scan.count being the scheme's files
-// besides the one being written), and every one whose date is more than
-// files.max_age_days before `today`. A file that cannot be deleted (held
-// open elsewhere) is passed over for the next. Searches again, passing over
-// `keep`, only when the table ran out with more to delete.
-void DeleteOldFiles(const NamingScheme& scheme, const ChannelFiles& files, SweepScan& scan, size_t first,
-                    const char* keep, int32_t today);
+// Deletes, in the room's order from its entry `first`, the files of the
+// scan past the age limit, and the oldest until no more than files.kept are
+// left (scan.count being the scheme's files besides the one being written).
+// A file that cannot be deleted (held open elsewhere) is passed over for
+// the next. Searches again only when the room ran out with more to delete;
+// `keep`, the file just made (a bare name), is then never deleted, and
+// counts among the kept when it is a backup (`keep_counts`), not when it is
+// the file being written.
+void DeleteOldFiles(const NamingScheme& scheme, const ChannelFiles& files, SweepScan& scan, SweepRoom& room,
+                    size_t first, const char* keep, bool keep_counts, int32_t today);
 
 }  // namespace Taquil

@@ -19,8 +19,6 @@ namespace Taquil {
 // The numbers of the schemes, as TAQUIL_SetFileOptions takes them.
 enum class FileNaming : int32_t { kRenamed = 1, kDirect = 2 };
 
-struct SweepTable;
-
 // A channel's files as a scheme works on them, lent by the channel for one
 // open or turnover under its lock.
 struct ChannelFiles {
@@ -34,7 +32,6 @@ struct ChannelFiles {
     // past which a file goes (0: any age).
     int32_t kept;
     int32_t max_age_days;
-    SweepTable* table;  // the room of one search
 };
 
 // A file just opened for the channel's records.
@@ -50,6 +47,7 @@ struct SweptFile {
     int64_t time;     // last write, 100-ns ticks since 1601
     uint64_t number;  // of a numbered name "<stem>.log_YYYY-MM-DD_<number>"
     int32_t date;     // of a numbered name, as YYYYMMDD; 0 for any other name
+    bool expired;     // past the channel's age limit
     char rest[kSweptRestSize];  // "" when it does not fit (a numbered name is built again)
 };
 

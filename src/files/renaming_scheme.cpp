@@ -150,8 +150,9 @@ void TurnOver(ChannelFiles& files, bool earlier_run, const LocalTime& now) {
     // there is nothing to move and nothing to count.
     if (earlier_run && !PathExists(current)) return;
     const int32_t today = DateNumber(now.year, now.month, now.day);
-    SweepScan scan = ScanChannelFiles(kRenamingScheme, files, "", today);
-    const SweptFile* oldest = scan.found > 0 ? &files.table->files[0] : nullptr;
+    SweepRoom room;
+    SweepScan scan = ScanChannelFiles(kRenamingScheme, files, "", today, room);
+    const SweptFile* oldest = scan.found > 0 ? &room.files[0] : nullptr;
 
     // An earlier run's file takes the next number while fewer than the
     // count are kept, else 0; a rotation, once the count is reached, the
@@ -169,13 +170,14 @@ void TurnOver(ChannelFiles& files, bool earlier_run, const LocalTime& now) {
     if (oldest != nullptr && scan.count == files.kept && oldest->date == today && oldest->number == index) {
         first = 1;  // replaced now, or known to be held
         if (PathOfSwept(files, *oldest, backup) && RenameReplacing(current, backup)) {
-            DeleteOldFiles(kRenamingScheme, files, scan, first, "", today);
+            DeleteOldFiles(kRenamingScheme, files, scan, room, first, backup + StemOffset(files.base_path), true,
+                           today);
             return;
         }
     }
     if (!MoveToFreeBackupName(files, current, index, scan, now, backup)) return;
     ++scan.count;
-    DeleteOldFiles(kRenamingScheme, files, scan, first, backup + StemOffset(files.base_path), today);
+    DeleteOldFiles(kRenamingScheme, files, scan, room, first, backup + StemOffset(files.base_path), true, today);
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "files/file_sweep.h"
 #include "support/test_channel.h"
 
 namespace TaquilTest {
@@ -249,10 +251,17 @@ TEST_F(KeptFiles, AStrayNumberOfAnyLengthNeverStopsTheChannel) {
 // A thousand files of the channel's, and a count lowered to 5: the
 // turnover that follows deletes the oldest 995 (996 with the renaming
 // scheme's new backup) and keeps the youngest, whatever their names' order
-// says in the renaming scheme, where age is the last-write time.
+// says in the renaming scheme, where age is the last-write time. So it
+// does too while another turnover holds the shared room of the searches.
 TEST_F(KeptFiles, AThousandFilesBeyondTheCountGoAtOneTurnover) {
-    for (const FileNaming naming : {FileNaming::kRenamed, FileNaming::kDirect}) {
-        SCOPED_TRACE(SchemeName(naming));
+    struct Case { FileNaming naming; bool room_lent; };
+    const Case cases[] = {{FileNaming::kRenamed, false}, {FileNaming::kDirect, false},
+                          {FileNaming::kRenamed, true}, {FileNaming::kDirect, true}};
+    for (const Case& c : cases) {
+        const FileNaming naming = c.naming;
+        SCOPED_TRACE(std::string(SchemeName(naming)) + (c.room_lent ? ", the shared room lent" : ""));
+        std::unique_ptr<Taquil::SweepRoom> other;
+        if (c.room_lent) other.reset(new Taquil::SweepRoom);
         TempDir folder;
         // Last-write times run against the numbers: number 999 is the
         // oldest by time, the youngest by name.
