@@ -1,8 +1,9 @@
 // What every naming scheme does with the files it keeps: one search of the
-// channel's folder finds its files, their count and the numbers of one
-// date in use, and the oldest that could be deleted in the scheme's age
-// order; then those beyond the count, and those past the age limit, are
-// deleted, oldest first, with no second search.
+// channel's folder finds its files, their count, the numbers of one date in
+// use, and those that could be deleted, lined up in the order they would
+// go (past the age limit first, then the oldest in the scheme's order);
+// then they are deleted in that order, as many as the limits say, with no
+// second search.
 #pragma once
 
 #include <cstddef>
@@ -46,7 +47,7 @@ struct SweepScan {
     IndexSet used = 0;         // those of 0 to 63 that are taken
     bool any_of_date = false;  // whether there is one
     uint64_t highest = 0;      // the highest, when there is one
-    size_t found = 0;          // files in the room, oldest first
+    size_t found = 0;          // files in the room, in the order they would go
     bool more = false;         // more could be deleted than the room held
 };
 
