@@ -80,6 +80,7 @@ bool Older(const SweptFile& a, const SweptFile& b) {
 
 }  // namespace
 
-extern const NamingScheme kDirectScheme = {FileNaming::kDirect, OpenNext, false, TurnOver, false, Older};
+extern const NamingScheme kDirectScheme = {FileNaming::kDirect, OpenNext, /*reopens_closed_file=*/false, TurnOver,
+                                           /*counts_unnumbered=*/false, Older};
 
 }  // namespace Taquil

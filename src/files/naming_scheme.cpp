@@ -8,6 +8,8 @@ extern const NamingScheme kDirectScheme;
 
 namespace {
 
+// The schemes a channel can be set to: a new one is its unit, its number
+// in FileNaming and its line here.
 const NamingScheme* const kSchemes[] = {&kRenamingScheme, &kDirectScheme};
 
 }  // namespace

@@ -182,6 +182,7 @@ void TurnOver(ChannelFiles& files, bool earlier_run, const LocalTime& now) {
 
 }  // namespace
 
-extern const NamingScheme kRenamingScheme = {FileNaming::kRenamed, OpenCurrent, true, TurnOver, true, Older};
+extern const NamingScheme kRenamingScheme = {FileNaming::kRenamed, OpenCurrent, /*reopens_closed_file=*/true,
+                                              TurnOver, /*counts_unnumbered=*/true, Older};
 
 }  // namespace Taquil
