@@ -36,9 +36,7 @@ void LogChannel::OpenLogFile(const LocalTime& now) {
     open_scheme = &scheme;
     file = opened.handle;
     file_size = opened.size;
-    file_year = now.year;
-    file_month = now.month;
-    file_day = now.day;
+    file_period = scheme.period_of(now);
 }
 
 }  // namespace Taquil

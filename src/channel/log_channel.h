@@ -199,9 +199,8 @@ private:
     char* base_path = no_path;
     size_t base_path_size = sizeof no_path;
     uint32_t max_file_bytes = kDefaultMaxFileBytes;
-    int32_t file_year = 0;
-    int32_t file_month = 0;
-    int32_t file_day = 0;
+    // The span of time the open file stands for (NamingScheme::period_of).
+    int64_t file_period = 0;
     // The scheme of the open file.
     const NamingScheme* open_scheme = nullptr;
     bool pending_move_aside = true;

@@ -193,9 +193,8 @@ FileState LogChannel::CurrentFileState() const {
     FileState state;
     state.open = FileIsOpen();
     state.first_of_run = pending_move_aside;
-    state.year = file_year;
-    state.month = file_month;
-    state.day = file_day;
+    state.period = file_period;
+    if (state.open) state.period_of = open_scheme->period_of;
     state.size = file_size;
     state.limit = max_file_bytes;
     state.daily = DailyWithLimit();

@@ -14,7 +14,7 @@ bool TurnsOverDaily(const FileState& file) { return file.limit == 0 || file.dail
 Turnover DecideTurnover(const FileState& file, const LocalTime& now) {
     if (file.open) {
         if (IsOverLimit(file.size, file.limit)) return Turnover::kOverLimit;
-        if (TurnsOverDaily(file) && DateNumber(file.year, file.month, file.day) != DateNumber(now.year, now.month, now.day)) {
+        if (TurnsOverDaily(file) && file.period != file.period_of(now)) {
             return Turnover::kOtherDate;
         }
         return Turnover::kNone;

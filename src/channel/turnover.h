@@ -14,7 +14,7 @@ namespace Taquil {
 enum class Turnover {
     kNone,              // write on: into the open file, or open the current one
     kEarlierRun,        // the first file of this run: what the name holds is an earlier run's
-    kOtherDate,         // a file a day (or with a limit, daily too), open for another date
+    kOtherDate,         // a file a day (or with a limit, daily too), open for another day of its scheme's
     kOverLimit,         // the file, open or on disk, is over the size limit
     kWrittenEarlierDay, // a file a day (or daily too), closed, last written on an earlier day
 };
@@ -25,7 +25,10 @@ enum class Turnover {
 struct FileState {
     bool open = false;
     bool first_of_run = true;
-    int32_t year = 0, month = 0, day = 0;  // the date the open file was opened for
+    // The span of time the open file stands for, and how its scheme tells
+    // the span of a time: a day, for the schemes of today.
+    int64_t period = 0;
+    int64_t (*period_of)(const LocalTime& time) = DayPeriod;
     uint64_t size = 0;                     // of the open file
     uint32_t limit = 0;                    // bytes; 0 is a file a day
     bool daily = false;                    // with a limit, a new file at a new day too

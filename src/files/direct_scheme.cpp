@@ -81,6 +81,6 @@ bool Older(const SweptFile& a, const SweptFile& b) {
 }  // namespace
 
 extern const NamingScheme kDirectScheme = {FileNaming::kDirect, OpenNext, /*reopens_closed_file=*/false, TurnOver,
-                                           /*counts_unnumbered=*/false, Older};
+                                           DayPeriod, /*counts_unnumbered=*/false, Older};
 
 }  // namespace Taquil

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "line/local_time.h"
+
 namespace Taquil {
 
 // A host's path is cut to 999 characters.
@@ -63,6 +65,9 @@ int32_t SmallestFreeIndex(IndexSet used);
 
 // A date as YYYYMMDD, for comparing dates.
 constexpr int32_t DateNumber(int32_t year, int32_t month, int32_t day) { return year * 10000 + month * 100 + day; }
+
+// The span of time a name dated by its day stands for: the day of `time`.
+inline int64_t DayPeriod(const LocalTime& time) { return DateNumber(time.year, time.month, time.day); }
 
 // The days from 1 January 1970 to a date given as YYYYMMDD, in the
 // proleptic Gregorian calendar: the difference of two is their distance.

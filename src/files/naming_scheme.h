@@ -62,6 +62,10 @@ struct NamingScheme {
     // the next open: `earlier_run` for the first file of a run, when what
     // the current name holds is an earlier run's.
     void (*turn_over)(ChannelFiles& files, bool earlier_run, const LocalTime& now);
+    // The span of time one file stands for, where files turn over by time
+    // (without a size limit, or daily with one): the key of `time`'s span,
+    // the same for two times of one span. A day for the schemes of today.
+    int64_t (*period_of)(const LocalTime& time);
     // Which of the names "<stem>.log_*" are the scheme's files, counted and
     // deleted: all of them, or only the numbered ones.
     bool counts_unnumbered;

@@ -183,6 +183,6 @@ void TurnOver(ChannelFiles& files, bool earlier_run, const LocalTime& now) {
 }  // namespace
 
 extern const NamingScheme kRenamingScheme = {FileNaming::kRenamed, OpenCurrent, /*reopens_closed_file=*/true,
-                                              TurnOver, /*counts_unnumbered=*/true, Older};
+                                              TurnOver, DayPeriod, /*counts_unnumbered=*/true, Older};
 
 }  // namespace Taquil
