@@ -30,9 +30,8 @@ bool NameIsTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ER
 // go once it is there, so that a failure on the way never leaves the
 // channel with fewer files than it keeps.
 OpenedFile OpenNext(ChannelFiles& files, const LocalTime& now) {
-    const int32_t today = DateNumber(now.year, now.month, now.day);
     SweepRoom room;
-    SweepScan scan = ScanChannelFiles(kDirectScheme, files, "", today, room);
+    SweepScan scan = ScanChannelFiles(kDirectScheme, files, "", now, room);
     OpenedFile opened;
     NameBuffer name;
     uint64_t number = NextNumber(scan);
@@ -48,7 +47,7 @@ OpenedFile OpenNext(ChannelFiles& files, const LocalTime& now) {
         ++number;
     }
     if (opened.handle == INVALID_HANDLE_VALUE) return opened;
-    DeleteOldFiles(kDirectScheme, files, scan, room, 0, name + StemOffset(files.base_path), false, today);
+    DeleteOldFiles(kDirectScheme, files, scan, room, 0, name + StemOffset(files.base_path), false, now);
     return opened;
 }
 
@@ -64,7 +63,7 @@ void TurnOver(ChannelFiles& files, bool earlier_run, const LocalTime& now) {
     BuildCurrentName(current, files.base_path);
     if (!PathExists(current)) return;
     SweepRoom room;
-    SweepScan scan = ScanChannelFiles(kDirectScheme, files, "", DateNumber(now.year, now.month, now.day), room);
+    SweepScan scan = ScanChannelFiles(kDirectScheme, files, "", now, room);
     NameBuffer name;
     uint64_t number = NextNumber(scan);
     for (int tries = 0; tries < kMaxNamesPerOpen; ++tries) {
@@ -74,13 +73,24 @@ void TurnOver(ChannelFiles& files, bool earlier_run, const LocalTime& now) {
     }
 }
 
+// Only "<stem>.log_YYYY-MM-DD_<number>" exactly is a file of the scheme.
+bool ReadName(const char* name, const char* stem, NameFacts& out) {
+    NumberedName numbered;
+    if (!ParseNumberedName(name, stem, numbered)) return false;
+    out.date = numbered.date;
+    out.numbered = true;
+    out.period = numbered.date;
+    out.number = numbered.number;
+    return true;
+}
+
 bool Older(const SweptFile& a, const SweptFile& b) {
-    return a.date < b.date || (a.date == b.date && a.number < b.number);
+    return a.period < b.period || (a.period == b.period && a.number < b.number);
 }
 
 }  // namespace
 
 extern const NamingScheme kDirectScheme = {FileNaming::kDirect, OpenNext, /*reopens_closed_file=*/false, TurnOver,
-                                           DayPeriod, /*counts_unnumbered=*/false, Older};
+                                           DayPeriod, ReadName, Older};
 
 }  // namespace Taquil

@@ -57,9 +57,11 @@ SweepRoom::~SweepRoom() {
     if (files != own) g_shared_lent.store(false, std::memory_order_release);
 }
 
-SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files, const char* keep, int32_t today,
-                           SweepRoom& room) {
+SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files, const char* keep,
+                           const LocalTime& now, SweepRoom& room) {
     SweepScan scan;
+    const int64_t span = scheme.period_of(now);
+    const int32_t today = DateNumber(now.year, now.month, now.day);
     const size_t stem_offset = StemOffset(files.base_path);
     const char* stem = files.base_path + stem_offset;
     const size_t rest_offset = std::strlen(stem) + 5;  // past "<stem>.log_"
@@ -68,35 +70,29 @@ SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files
     DirectorySearch search(pattern);
     FoundEntry entry;
     while (search.Next(entry)) {
-        if (!HasBackupStart(entry.name, stem)) continue;
-        NumberedName numbered;
-        const bool is_numbered = ParseNumberedName(entry.name, stem, numbered);
-        if (!is_numbered && !scheme.counts_unnumbered) continue;
+        NameFacts facts;
+        if (!HasBackupStart(entry.name, stem) || !scheme.read_name(entry.name, stem, facts)) continue;
         // The largest number is counted but never numbered past: the
         // numbers go on below it.
-        if (is_numbered && numbered.date == today && numbered.number != UINT64_MAX) {
-            MarkIndexUsed(scan.used, numbered.number);
-            if (!scan.any_of_date || numbered.number > scan.highest) scan.highest = numbered.number;
+        if (facts.numbered && facts.period == span && facts.number != UINT64_MAX) {
+            MarkIndexUsed(scan.used, facts.number);
+            if (!scan.any_of_date || facts.number > scan.highest) scan.highest = facts.number;
             scan.any_of_date = true;
         }
         if (std::strcmp(entry.name, keep) == 0) continue;
         ++scan.count;
         if ((entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) continue;
         // Its full path must fit a name buffer to be named at all.
-        if (stem_offset + std::strlen(entry.name) >= kNameBufferSize) continue;
+        const char* rest = entry.name + rest_offset;
+        const size_t rest_length = std::strlen(rest);
+        if (stem_offset + std::strlen(entry.name) >= kNameBufferSize || rest_length >= kSweptRestSize) continue;
         SweptFile swept;
         swept.time = entry.last_write;
-        swept.number = is_numbered ? numbered.number : 0;
-        swept.date = is_numbered ? numbered.date : 0;
+        swept.period = facts.period;
+        swept.number = facts.number;
+        swept.date = facts.date;
         swept.expired = Expired(swept.date, files.max_age_days, today);
-        const char* rest = entry.name + rest_offset;
-        if (std::strlen(rest) < sizeof swept.rest) {
-            std::memcpy(swept.rest, rest, std::strlen(rest) + 1);
-        } else if (is_numbered) {
-            swept.rest[0] = '\0';
-        } else {
-            continue;  // nothing to name it by
-        }
+        std::memcpy(swept.rest, rest, rest_length + 1);
         LineUp(scheme, room, scan, swept);
     }
     std::sort_heap(room.files, room.files + scan.found, LinedUpBefore{scheme});
@@ -104,17 +100,12 @@ SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files
 }
 
 bool PathOfSwept(const ChannelFiles& files, const SweptFile& swept, NameBuffer& out) {
-    if (swept.rest[0] == '\0') {
-        const int32_t date = swept.date;
-        BuildBackupName(out, files.base_path, date / 10000, date / 100 % 100, date % 100, swept.number);
-        return true;
-    }
     const int length = std::snprintf(out, sizeof out, "%s.log_%s", files.base_path, swept.rest);
     return length > 0 && static_cast<size_t>(length) < sizeof out;
 }
 
 void DeleteOldFiles(const NamingScheme& scheme, const ChannelFiles& files, SweepScan& scan, SweepRoom& room,
-                    size_t first, const char* keep, bool keep_counts, int32_t today) {
+                    size_t first, const char* keep, bool keep_counts, const LocalTime& now) {
     for (;;) {
         int32_t deleted = 0;
         for (size_t i = first; i < scan.found; ++i) {
@@ -131,7 +122,7 @@ void DeleteOldFiles(const NamingScheme& scheme, const ChannelFiles& files, Sweep
         // searched for again.
         if (!scan.more || deleted == 0) return;
         if (scan.count <= files.kept && !room.files[scan.found - 1].expired) return;
-        scan = ScanChannelFiles(scheme, files, keep, today, room);
+        scan = ScanChannelFiles(scheme, files, keep, now, room);
         if (keep_counts) ++scan.count;
         first = 0;
     }

@@ -43,7 +43,8 @@ private:
 // What one search found.
 struct SweepScan {
     int32_t count = 0;         // the scheme's files, `keep` not among them
-    // Of the date asked about, the numbers below the largest (UINT64_MAX):
+    // Of the span of the time asked about, the numbers below the largest
+    // (UINT64_MAX):
     IndexSet used = 0;         // those of 0 to 63 that are taken
     bool any_of_date = false;  // whether there is one
     uint64_t highest = 0;      // the highest, when there is one
@@ -51,18 +52,19 @@ struct SweepScan {
     bool more = false;         // more could be deleted than the room held
 };
 
-// Searches "<base>.log*" once: counts the scheme's files but `keep` (a bare
-// name, or ""), notes the numbers of `today` (YYYYMMDD) that numbered names
-// take, so that the next is always below the largest, and lines up in
-// `room` those that could be deleted (neither a directory nor read-only,
-// and with a full path that fits a name): first those dated more than
-// files.max_age_days before `today`, then the others, oldest first. The
+// Searches "<base>.log*" once: counts the scheme's files ("<stem>.log_*"
+// that the scheme reads as its own) but `keep` (a bare name, or ""), notes
+// the numbers that names of the span of `now` take, so that the next is
+// always below the largest, and lines up in `room` those that could be
+// deleted (neither a directory nor read-only, with a name that fits the
+// room and a full path that fits a name): first those dated more than
+// files.max_age_days before `now`, then the others, oldest first. The
 // search ignores letter case and matches short 8.3 names too: each entry's
 // own name decides.
-SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files, const char* keep, int32_t today,
-                           SweepRoom& room);
+SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files, const char* keep,
+                           const LocalTime& now, SweepRoom& room);
 
-// The path of a file of the scan; false when it cannot be named.
+// The path of a file of the scan; false when it does not fit.
 bool PathOfSwept(const ChannelFiles& files, const SweptFile& swept, NameBuffer& out);
 
 // Deletes, in the room's order from its entry `first`, the files of the
@@ -74,6 +76,6 @@ bool PathOfSwept(const ChannelFiles& files, const SweptFile& swept, NameBuffer& 
 // counts among the kept when it is a backup (`keep_counts`), not when it is
 // the file being written.
 void DeleteOldFiles(const NamingScheme& scheme, const ChannelFiles& files, SweepScan& scan, SweepRoom& room,
-                    size_t first, const char* keep, bool keep_counts, int32_t today);
+                    size_t first, const char* keep, bool keep_counts, const LocalTime& now);
 
 }  // namespace Taquil

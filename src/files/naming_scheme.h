@@ -40,17 +40,30 @@ struct OpenedFile {
     uint64_t size = 0;  // where the records go on
 };
 
-// One of a channel's files that a search found and that could be deleted:
-// its age, and the rest of its bare name after "<stem>.log_".
-constexpr size_t kSweptRestSize = 24;
-struct SweptFile {
-    int64_t time;     // last write, 100-ns ticks since 1601
-    uint64_t number;  // of a numbered name "<stem>.log_YYYY-MM-DD_<number>"
-    int32_t date;     // of a numbered name, as YYYYMMDD; 0 for any other name
-    bool expired;     // past the channel's age limit
-    char rest[kSweptRestSize];  // "" when it does not fit (a numbered name is built again)
+// What one of a scheme's names "<stem>.log_*" says.
+struct NameFacts {
+    int32_t date = 0;       // the day it is dated with, as YYYYMMDD; 0 for none
+    bool numbered = false;  // it holds a number within its span:
+    int64_t period = 0;     //   the span (NamingScheme::period_of)
+    uint64_t number = 0;    //   and the number
 };
 
+// The rest of a name after "<stem>.log_" that a search lines up for
+// deletion: room for "YYYY-MM-DD_" and a 64-bit number. A longer name is
+// counted but never deleted.
+constexpr size_t kSweptRestSize = 32;
+
+// One of a channel's files that a search found and that could be deleted.
+struct SweptFile {
+    int64_t time;     // last write, 100-ns ticks since 1601
+    int64_t period;   // what its name says (NameFacts)
+    uint64_t number;
+    int32_t date;
+    bool expired;     // past the channel's age limit
+    char rest[kSweptRestSize];
+};
+
+// One naming scheme: the questions a channel asks of it.
 struct NamingScheme {
     FileNaming number;
     // Opens the file that takes the records of `now`.
@@ -66,9 +79,9 @@ struct NamingScheme {
     // (without a size limit, or daily with one): the key of `time`'s span,
     // the same for two times of one span. A day for the schemes of today.
     int64_t (*period_of)(const LocalTime& time);
-    // Which of the names "<stem>.log_*" are the scheme's files, counted and
-    // deleted: all of them, or only the numbered ones.
-    bool counts_unnumbered;
+    // Whether a bare name "<stem>.log_*" is one of the scheme's files,
+    // counted and deleted by its rules, and what it says.
+    bool (*read_name)(const char* name, const char* stem, NameFacts& out);
     // The scheme's age order: whether `a` is older than `b`.
     bool (*older)(const SweptFile& a, const SweptFile& b);
 };

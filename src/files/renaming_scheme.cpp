@@ -86,6 +86,17 @@ OpenedFile OpenCurrent(ChannelFiles& files, const LocalTime&) {
     return opened.file;
 }
 
+// Every "<stem>.log_*" is a backup; a dated and numbered one says so.
+bool ReadName(const char* name, const char* stem, NameFacts& out) {
+    NumberedName numbered;
+    if (!ParseNumberedName(name, stem, numbered)) return true;
+    out.date = numbered.date;
+    out.numbered = true;
+    out.period = numbered.date;
+    out.number = numbered.number;
+    return true;
+}
+
 bool Older(const SweptFile& a, const SweptFile& b) {
     return a.time < b.time || (a.time == b.time && std::strcmp(a.rest, b.rest) < 0);
 }
@@ -93,7 +104,6 @@ bool Older(const SweptFile& a, const SweptFile& b) {
 // The number that ends a backup's name: "_7" gives 7, "_123" 123; a name
 // that ends in no digit, or in more than a number holds, gives 0.
 uint64_t TrailingNumber(const SweptFile& swept) {
-    if (swept.date != 0) return swept.number;
     const size_t length = std::strlen(swept.rest);
     size_t start = length;
     while (start > 0 && swept.rest[start - 1] >= '0' && swept.rest[start - 1] <= '9') --start;
@@ -151,7 +161,7 @@ void TurnOver(ChannelFiles& files, bool earlier_run, const LocalTime& now) {
     if (earlier_run && !PathExists(current)) return;
     const int32_t today = DateNumber(now.year, now.month, now.day);
     SweepRoom room;
-    SweepScan scan = ScanChannelFiles(kRenamingScheme, files, "", today, room);
+    SweepScan scan = ScanChannelFiles(kRenamingScheme, files, "", now, room);
     const SweptFile* oldest = scan.found > 0 ? &room.files[0] : nullptr;
 
     // An earlier run's file takes the next number while fewer than the
@@ -170,19 +180,18 @@ void TurnOver(ChannelFiles& files, bool earlier_run, const LocalTime& now) {
     if (oldest != nullptr && scan.count == files.kept && oldest->date == today && oldest->number == index) {
         first = 1;  // replaced now, or known to be held
         if (PathOfSwept(files, *oldest, backup) && RenameReplacing(current, backup)) {
-            DeleteOldFiles(kRenamingScheme, files, scan, room, first, backup + StemOffset(files.base_path), true,
-                           today);
+            DeleteOldFiles(kRenamingScheme, files, scan, room, first, backup + StemOffset(files.base_path), true, now);
             return;
         }
     }
     if (!MoveToFreeBackupName(files, current, index, scan, now, backup)) return;
     ++scan.count;
-    DeleteOldFiles(kRenamingScheme, files, scan, room, first, backup + StemOffset(files.base_path), true, today);
+    DeleteOldFiles(kRenamingScheme, files, scan, room, first, backup + StemOffset(files.base_path), true, now);
 }
 
 }  // namespace
 
 extern const NamingScheme kRenamingScheme = {FileNaming::kRenamed, OpenCurrent, /*reopens_closed_file=*/true,
-                                              TurnOver, DayPeriod, /*counts_unnumbered=*/true, Older};
+                                              TurnOver, DayPeriod, ReadName, Older};
 
 }  // namespace Taquil

@@ -184,9 +184,8 @@ TEST_F(KeptFiles, AgeRetentionOverAMonth) {
 // channel counts it, numbers its next files past it, and deletes it when
 // it is the oldest beyond the count. One at the largest number is counted
 // and numbered below, the youngest of all; a number past 64 bits makes a
-// name that is not the direct scheme's: neither counted nor deleted;
-// the renaming scheme counts it, as any "net.log_*", but a name that long
-// is never deleted. None stops
+// name that is not the direct scheme's: neither counted nor deleted; the
+// renaming scheme counts and deletes it as any "net.log_*". None stops
 // the channel: 90 records make 30 files, more than the 64 names that one
 // open tries, and the last 18 records are all in the six files kept.
 TEST_F(KeptFiles, AStrayNumberOfAnyLengthNeverStopsTheChannel) {
@@ -198,8 +197,7 @@ TEST_F(KeptFiles, AStrayNumberOfAnyLengthNeverStopsTheChannel) {
         {FileNaming::kDirect, "18446744073709551616", true, 0, 6},
         {FileNaming::kRenamed, "999999999", false, 0, 6},
         {FileNaming::kRenamed, "18446744073709551615", false, 0, 6},
-        // Counted as a backup, but too long a name to be lined up.
-        {FileNaming::kRenamed, "18446744073709551616", true, 0, 5},
+        {FileNaming::kRenamed, "18446744073709551616", false, 0, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(SchemeName(c.naming)) + ", stray " + c.stray);
