@@ -21,8 +21,8 @@ namespace {
 // record costs.
 constexpr int kMaxNamesPerOpen = 64;
 
-// The number after the highest of the date, 0 for its first file.
-uint64_t NextNumber(const SweepScan& scan) { return scan.any_of_date ? scan.highest + 1 : 0; }
+// The number after the highest of the day, 0 for its first file.
+uint64_t NextNumber(const SweepScan& scan) { return scan.any_in_span ? scan.highest + 1 : 0; }
 
 bool NameIsTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 

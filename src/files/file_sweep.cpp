@@ -76,8 +76,8 @@ SweepScan ScanChannelFiles(const NamingScheme& scheme, const ChannelFiles& files
         // numbers go on below it.
         if (facts.numbered && facts.period == span && facts.number != UINT64_MAX) {
             MarkIndexUsed(scan.used, facts.number);
-            if (!scan.any_of_date || facts.number > scan.highest) scan.highest = facts.number;
-            scan.any_of_date = true;
+            if (!scan.any_in_span || facts.number > scan.highest) scan.highest = facts.number;
+            scan.any_in_span = true;
         }
         if (std::strcmp(entry.name, keep) == 0) continue;
         ++scan.count;

@@ -46,7 +46,7 @@ struct SweepScan {
     // Of the span of the time asked about, the numbers below the largest
     // (UINT64_MAX):
     IndexSet used = 0;         // those of 0 to 63 that are taken
-    bool any_of_date = false;  // whether there is one
+    bool any_in_span = false;  // whether there is one
     uint64_t highest = 0;      // the highest, when there is one
     size_t found = 0;          // files in the room, in the order they would go
     bool more = false;         // more could be deleted than the room held

@@ -139,7 +139,7 @@ bool MoveToFreeBackupName(const ChannelFiles& files, const char* from, uint64_t 
         // date, then the numbers past it in turn: the names between the set
         // and the highest may all be taken, more than the tries.
         const int32_t smallest = SmallestFreeIndex(scan.used);
-        const uint64_t past = scan.any_of_date ? OneMore(scan.highest) : 0;
+        const uint64_t past = scan.any_in_span ? OneMore(scan.highest) : 0;
         index = smallest < kIndexSetSize ? static_cast<uint64_t>(smallest)
                                          : std::max({static_cast<uint64_t>(kIndexSetSize), OneMore(index), past});
     }
