@@ -35,9 +35,7 @@ void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
 
 void LogChannel::SetFileOptions(int32_t backups, int32_t scheme) {
     if (backups >= 1 && backups <= kMostBackups) max_backups.store(backups, std::memory_order_relaxed);
-    if (scheme == static_cast<int32_t>(FileNaming::kRenamed) || scheme == static_cast<int32_t>(FileNaming::kDirect)) {
-        naming.store(scheme, std::memory_order_relaxed);
-    }
+    if (SchemeOfNumber(scheme) != nullptr) naming.store(scheme, std::memory_order_relaxed);
 }
 
 bool LogChannel::AcceptsOption(int32_t option, int32_t value) {

@@ -13,6 +13,7 @@
 #include "channel/concise_filter.h"
 #include "files/file_names.h"
 #include "files/file_system.h"
+#include "files/naming_scheme.h"
 #include "channel/local_clock.h"
 #include "channel/recursive_lock.h"
 #include "channel/size_limit.h"
@@ -20,12 +21,6 @@
 #include "line/record_line.h"
 
 namespace Taquil {
-
-// How a channel names its files: by renaming the current "<path>.log" into
-// dated, numbered backups, or by writing each file under its dated,
-// numbered name from the start ("<path>.log_YYYY-MM-DD_N"), never renamed,
-// so that a reader following the files by name sees each one once.
-enum class FileNaming : int32_t { kRenamed = 1, kDirect = 2 };
 
 constexpr int32_t kDefaultBackups = 5;
 constexpr int32_t kMostBackups = 999;
@@ -60,8 +55,10 @@ public:
     uint8_t ConciseMode() const { return concise.load(std::memory_order_relaxed); }
 
     // How many files the channel keeps besides the one it writes (1 to
-    // kMostBackups) and how it names them; a value out of range keeps the
-    // present one. Written without locks; read once by each rotation pass
+    // kMostBackups) and how it names them (FileNaming: renaming the current
+    // "<path>.log" into dated, numbered backups, or writing each file under
+    // its dated, numbered name from the start); a value out of range keeps
+    // the present one. Written without locks; read once by each rotation pass
     // and open, so a change takes effect at the next file.
     void SetFileOptions(int32_t backups, int32_t naming);
     int32_t MaxBackups() const { return max_backups.load(std::memory_order_relaxed); }
@@ -106,24 +103,20 @@ private:
     // file could be opened. Called with channel_lock held.
     bool PrepareFile(const LocalTime& now);
 
-    // One rotation pass: closes the open file and moves the current file to
-    // a free backup name of `now`'s date; once more than max_backups are
-    // counted, the oldest that can be deleted goes. The file of an earlier
-    // run is numbered as the first backup of the run.
-    void RotateLogFiles(Turnover reason, const LocalTime& now);
+    // Closes the open file and does what the scheme of that file (or, with
+    // none open, the channel's scheme) does at a turnover for `reason`.
+    void TurnOver(Turnover reason, const LocalTime& now);
 
-    // Opens the current file for `now`: in the renaming scheme "<path>.log",
-    // falling back to numbered names; in the direct scheme a new file.
+    // Opens the file that takes the records of `now`, as the channel's
+    // scheme names it.
     void OpenLogFile(const LocalTime& now);
 
-    // Creates the next file of the direct scheme for `now`'s date and
-    // deletes the oldest of its files beyond max_backups.
-    HANDLE CreateDirectFile(const LocalTime& now);
+    // The scheme the channel's next file is named by.
+    const NamingScheme& Scheme() const { return *SchemeOfNumber(naming.load(std::memory_order_relaxed)); }
 
-    // Moves an earlier run's "<path>.log" to the direct scheme's next name
-    // of `now`'s date, a name never used before; deletes nothing, since the
-    // open that follows makes room by the scheme's own rules.
-    void MoveAsideToDirectName(const char* current, const LocalTime& now);
+    // The channel's files as its schemes work on them, for one open or
+    // turnover. Called with channel_lock held.
+    ChannelFiles Files();
 
     // A finished line in the channel's queue. It lies on the stack of the
     // thread that made it, which waits until it is written or until it is
@@ -211,11 +204,10 @@ private:
     char no_path[1] = {};
     char* base_path = no_path;
     uint32_t max_file_bytes = kDefaultMaxFileBytes;
-    int32_t file_year = 0;
-    int32_t file_month = 0;
-    int32_t file_day = 0;
+    // The span of time the open file stands for (NamingScheme::period_of).
+    int64_t file_period = 0;
     // The scheme of the open file.
-    FileNaming open_naming = FileNaming::kRenamed;
+    const NamingScheme* open_scheme = nullptr;
     bool pending_move_aside = true;
     ConciseState concise_state;
     // The number of the next fallback stem; 0 again at each SetPrintOptions.

@@ -195,7 +195,7 @@ void LogChannel::WriteLines(QueuedLine* batch, FileWriter write) {
 
 bool LogChannel::PrepareFile(const LocalTime& now) {
     const Turnover reason = DecideTurnover(CurrentFileState(), now);
-    if (reason != Turnover::kNone) RotateLogFiles(reason, now);
+    if (reason != Turnover::kNone) TurnOver(reason, now);
     if (!FileIsOpen()) OpenLogFile(now);
     return FileIsOpen();
 }
@@ -204,14 +204,13 @@ FileState LogChannel::CurrentFileState() const {
     FileState state;
     state.open = FileIsOpen();
     state.first_of_run = pending_move_aside;
-    state.year = file_year;
-    state.month = file_month;
-    state.day = file_day;
+    state.period = file_period;
+    if (state.open) state.period_of = open_scheme->period_of;
     state.size = file_size;
     state.limit = max_file_bytes;
-    // A file of the direct scheme is never opened again: only the renaming
-    // scheme's current file is looked at on disk.
-    if (!state.open && !state.first_of_run && Naming() == FileNaming::kRenamed) {
+    state.daily = DailyWithLimit();
+    // Only a file that the next open opens again is looked at on disk.
+    if (!state.open && !state.first_of_run && Scheme().reopens_closed_file) {
         NameBuffer current;
         BuildCurrentName(current, base_path);
         state.on_disk = GetFileFacts(folder, current, state.disk_size, state.disk_written);

@@ -4,10 +4,17 @@
 
 namespace Taquil {
 
+namespace {
+
+// A file a day, or a channel with a limit that also turns over daily.
+bool TurnsOverDaily(const FileState& file) { return file.limit == 0 || file.daily; }
+
+}  // namespace
+
 Turnover DecideTurnover(const FileState& file, const LocalTime& now) {
     if (file.open) {
         if (IsOverLimit(file.size, file.limit)) return Turnover::kOverLimit;
-        if (file.limit == 0 && DateNumber(file.year, file.month, file.day) != DateNumber(now.year, now.month, now.day)) {
+        if (TurnsOverDaily(file) && file.period != file.period_of(now)) {
             return Turnover::kOtherDate;
         }
         return Turnover::kNone;
@@ -19,7 +26,7 @@ Turnover DecideTurnover(const FileState& file, const LocalTime& now) {
     // sets its options each day before its first record would append to the
     // same file for ever; one over the limit goes before it grows further.
     if (IsOverLimit(file.disk_size, file.limit)) return Turnover::kOverLimit;
-    if (file.limit == 0 && file.disk_size > 0 && file.disk_written < DateNumber(now.year, now.month, now.day)) {
+    if (TurnsOverDaily(file) && file.disk_size > 0 && file.disk_written < DateNumber(now.year, now.month, now.day)) {
         return Turnover::kWrittenEarlierDay;
     }
     return Turnover::kNone;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "line/local_time.h"
+
 namespace Taquil {
 
 // A host's path is cut to 999 characters.
@@ -25,43 +27,51 @@ void BuildCurrentName(NameBuffer& out, const char* base_path);
 // "<base>.log*", the directory search that finds the backups.
 void BuildSearchPattern(NameBuffer& out, const char* base_path);
 
-// "<base>.log_YYYY-MM-DD_<index>".
+// "<base>.log_YYYY-MM-DD_<number>".
 void BuildBackupName(NameBuffer& out, const char* base_path, int32_t year, int32_t month,
-                     int32_t day, int32_t index);
+                     int32_t day, uint64_t number);
 
 // The base path up to and including its last '/' or '\\'; "" without one.
 void BuildDirectoryPrefix(NameBuffer& out, const char* base_path);
 
-// "<stem>.log_", with `stem` the base path's last component: an entry of
-// the directory whose name begins with it is a backup.
-void BuildBackupNeedle(NameBuffer& out, const char* stem);
+// The length of the base path's directory with its separator: where its
+// stem, the last component, begins.
+size_t StemOffset(const char* base_path);
 
-// "<stem>.log_YYYY-MM-DD_": the start of the backups of one date.
-void BuildDatedBackupStart(NameBuffer& out, const char* stem, int32_t year, int32_t month,
-                           int32_t day);
+// Whether a bare name is "<stem>.log_" followed by anything: a name of the
+// channel's files beside the current one.
+bool HasBackupStart(const char* name, const char* stem);
 
-// The index of `name` when it is `dated_start` followed by an index as a
-// backup name writes it (decimal, no sign, no leading zero); -1 otherwise.
-int32_t DatedBackupIndex(const char* name, const char* dated_start);
+// A bare name "<stem>.log_YYYY-MM-DD_<number>" as a backup or a direct
+// file is given: the date as YYYYMMDD and the number (decimal, no sign, no
+// leading zero, any length that 64 bits hold).
+struct NumberedName {
+    int32_t date = 0;
+    uint64_t number = 0;
+};
+
+// Reads `name` as above; false for any other name, one whose number does
+// not fit 64 bits among them.
+bool ParseNumberedName(const char* name, const char* stem, NumberedName& out);
 
 // Indices 0 to 63 of one date, a bit each: those in use.
 using IndexSet = uint64_t;
 constexpr int32_t kIndexSetSize = 64;
 
-void MarkIndexUsed(IndexSet& used, int32_t index);
-bool IndexIsUsed(IndexSet used, int32_t index);
+void MarkIndexUsed(IndexSet& used, uint64_t index);
+bool IndexIsUsed(IndexSet used, uint64_t index);
 // The smallest index not in `used`; kIndexSetSize when all are.
 int32_t SmallestFreeIndex(IndexSet used);
 
-// The index a rotation reuses, read from the digits that end the oldest
-// backup's name: "_7" gives 7, "_123" gives 123; a name that ends in no
-// digit gives 0.
-int32_t IndexFromBackupName(const char* name);
+// A date as YYYYMMDD, for comparing dates.
+constexpr int32_t DateNumber(int32_t year, int32_t month, int32_t day) { return year * 10000 + month * 100 + day; }
 
-// Of a bare name "<stem>.log_YYYY-MM-DD_<index>" (`needle` being
-// "<stem>.log_"), the date as YYYYMMDD and the index; false for any other
-// name. Files of the direct scheme are told by this name alone.
-bool ParseDatedName(const char* name, const char* needle, int32_t& date, int32_t& index);
+// The span of time a name dated by its day stands for: the day of `time`.
+inline int64_t DayPeriod(const LocalTime& time) { return DateNumber(time.year, time.month, time.day); }
+
+// The days from 1 January 1970 to a date given as YYYYMMDD, in the
+// proleptic Gregorian calendar: the difference of two is their distance.
+int32_t DayCount(int32_t date);
 
 // The most characters a fallback number adds to its stem: "-2147483648".
 constexpr size_t kFallbackNumberLength = 11;

@@ -185,7 +185,7 @@ TEST(PureNames, NamesFromTheLongestPathsFitTheirBuffers) {
     EXPECT_EQ(std::string(out), longest + ".log");
     BuildSearchPattern(out, longest.c_str());
     EXPECT_EQ(std::string(out), longest + ".log*");
-    BuildBackupName(out, longest.c_str(), INT_MIN, INT_MIN, INT_MIN, INT_MIN);
+    BuildBackupName(out, longest.c_str(), INT_MIN, INT_MIN, INT_MIN, 0);
     EXPECT_EQ(std::strlen(out), kNameBufferSize - 1);
     const std::string over(5000, 'q');
     const std::string deep = std::string(500, 'd') + "\\" + std::string(kNameBufferSize, 'e') + "\\" + over;
@@ -203,20 +203,21 @@ TEST(PureNames, NamesFromTheLongestPathsFitTheirBuffers) {
     BuildFallbackStem(path, sizeof path, over.c_str(), INT_MIN);
     EXPECT_EQ(std::strlen(path), kPathFieldSize - 1);
 
-    BuildBackupNeedle(out, over.c_str());
-    EXPECT_EQ(std::strlen(out), kNameBufferSize - 1);
-    BuildDatedBackupStart(out, over.c_str(), INT_MIN, INT_MIN, INT_MIN);
+    BuildBackupName(out, over.c_str(), INT_MIN, INT_MIN, INT_MIN, UINT64_MAX);
     EXPECT_EQ(std::strlen(out), kNameBufferSize - 1);
 }
 
-// Names read to their NUL and no further: a dated backup's index, and the
-// root of paths cut anywhere inside their prefixes.
+// Names read to their NUL and no further: a numbered name, and the root of
+// paths cut anywhere inside their prefixes.
 TEST(PureNames, DatedIndexAndPathRootStopAtTheNul) {
     const char* const names[] = {"", "n", "net.log_2024-03-07_", "net.log_2024-03-07_9",
-                                 "net.log_2024-03-07_999999999999", "net.log_2024-03-0"};
+                                 "net.log_2024-03-07_999999999999", "net.log_2024-03-0", "net.log_",
+                                 "net.log_2024-03-07_184467440737095516159"};
     for (const char* name : names) {
         auto exact = Exact(name);
-        DatedBackupIndex(exact.get(), "net.log_2024-03-07_");
+        NumberedName parsed;
+        ParseNumberedName(exact.get(), "net", parsed);
+        HasBackupStart(exact.get(), "net");
     }
     const std::string paths[] = {R"(\\?\UNC\server\share\x)", R"(\\.\C:\x)", R"(\\server\share\x)", R"(C:\x)"};
     for (const std::string& path : paths) {
@@ -227,13 +228,12 @@ TEST(PureNames, DatedIndexAndPathRootStopAtTheNul) {
     }
 }
 
-TEST(PureNames, IndexFromShortAndOddNames) {
-    struct Case { const char* path; int32_t index; };
-    const Case cases[] = {{"", 0}, {"7", 7}, {"_", 0}, {"x_9", 9}, {"\xff\xff", 0},
-                          {"net.log_old", 0}, {"1234567890123", 567890123}};
+TEST(PureNames, StemsOfShortAndOddPaths) {
+    struct Case { const char* path; size_t offset; };
+    const Case cases[] = {{"", 0}, {"7", 0}, {"\\", 1}, {"a\\b", 2}, {"\xff\xff", 0}, {"x/net", 2}};
     for (const Case& c : cases) {
         auto exact = Exact(c.path);
-        EXPECT_EQ(IndexFromBackupName(exact.get()), c.index) << c.path;
+        EXPECT_EQ(StemOffset(exact.get()), c.offset) << c.path;
     }
 }
 

@@ -17,29 +17,46 @@ TEST(FileNames, CurrentPatternAndBackupNames) {
     EXPECT_STREQ(name, "C:\\logs\\net.log_2024-03-07_2");
     BuildBackupName(name, "C:\\logs\\net", 2024, 12, 9, 12);
     EXPECT_STREQ(name, "C:\\logs\\net.log_2024-12-09_12");
-    BuildBackupNeedle(name, "net");
-    EXPECT_STREQ(name, "net.log_");
-    BuildDatedBackupStart(name, "net", 2024, 3, 7);
-    EXPECT_STREQ(name, "net.log_2024-03-07_");
+    BuildBackupName(name, "net", 2024, 3, 7, UINT64_MAX);
+    EXPECT_STREQ(name, "net.log_2024-03-07_18446744073709551615");
 }
 
-TEST(FileNames, IndexOfABackupOfOneDate) {
-    struct Case { const char* name; int32_t index; };
+TEST(FileNames, NamesThatStartAsBackups) {
+    struct Case { const char* name; bool backup; };
     const Case cases[] = {
-        {"net.log_2024-03-07_0", 0},
-        {"net.log_2024-03-07_5", 5},
-        {"net.log_2024-03-07_63", 63},
-        {"net.log_2024-03-07_123456789", 123456789},
-        {"net.log_2024-03-07_1234567890", -1},  // more digits than a number holds
-        {"net.log_2024-03-07_05", -1},  // not a name a backup is given
-        {"net.log_2024-03-07_", -1},
-        {"net.log_2024-03-07_1x", -1},
-        {"net.log_2024-03-07_-1", -1},
-        {"net.log_2024-03-08_1", -1},
-        {"NET.LOG_2024-03-07_1", -1},
-        {"net.log_2024-03-07", -1},
+        {"net.log_2024-03-07_0", true}, {"net.log_old", true},  {"net.log_", true},
+        {"net.log", false},             {"net.logs", false},    {"NET.LOG_2024-03-07_1", false},
+        {"xnet.log_1", false},          {"ne.log_1", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(DatedBackupIndex(c.name, "net.log_2024-03-07_"), c.index) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(HasBackupStart(c.name, "net"), c.backup) << c.name;
+}
+
+TEST(FileNames, NumbersOfAnyLengthThat64BitsHold) {
+    struct Case { const char* name; bool numbered; uint64_t number; };
+    const Case cases[] = {
+        {"net.log_2024-03-07_0", true, 0},
+        {"net.log_2024-03-07_5", true, 5},
+        {"net.log_2024-03-07_63", true, 63},
+        {"net.log_2024-03-07_123456789", true, 123456789},
+        {"net.log_2024-03-07_999999999", true, 999999999},
+        {"net.log_2024-03-07_1000000000", true, 1000000000},
+        {"net.log_2024-03-07_18446744073709551615", true, UINT64_MAX},
+        {"net.log_2024-03-07_18446744073709551616", false, 0},  // more than 64 bits hold
+        {"net.log_2024-03-07_99999999999999999999", false, 0},
+        {"net.log_2024-03-07_05", false, 0},  // not a name a backup is given
+        {"net.log_2024-03-07_", false, 0},
+        {"net.log_2024-03-07_1x", false, 0},
+        {"net.log_2024-03-07_-1", false, 0},
+        {"NET.LOG_2024-03-07_1", false, 0},
+        {"net.log_2024-03-07", false, 0},
+    };
+    for (const Case& c : cases) {
+        NumberedName parsed;
+        EXPECT_EQ(ParseNumberedName(c.name, "net", parsed), c.numbered) << c.name;
+        if (!c.numbered) continue;
+        EXPECT_EQ(parsed.date, 20240307) << c.name;
+        EXPECT_EQ(parsed.number, c.number) << c.name;
+    }
 }
 
 TEST(FileNames, SmallestFreeIndex) {
@@ -78,21 +95,8 @@ TEST(FileNames, DirectoryPrefix) {
     }
 }
 
-TEST(FileNames, IndexFromTheDigitsThatEndTheName) {
-    struct Case { const char* name; int32_t index; };
-    const Case cases[] = {
-        {"C:\\logs\\net.log_2024-03-05_7", 7},
-        {"C:\\logs\\net.log_2024-03-05_12", 12},
-        {"C:\\logs\\net.log_2024-03-05_123", 123},
-        {"C:\\logs\\net.log_2024-03-05_998", 998},
-        {"C:\\logs\\net.log_old", 0},
-        {"C:\\logs\\net.log_2024-03-05_0", 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(IndexFromBackupName(c.name), c.index) << c.name;
-}
-
-TEST(FileNames, DatedNamesOfTheDirectScheme) {
-    struct Case { const char* name; bool dated; int32_t date; int32_t index; };
+TEST(FileNames, DatedNames) {
+    struct Case { const char* name; bool dated; int32_t date; uint64_t number; };
     const Case cases[] = {
         {"net.log_2024-03-05_0", true, 20240305, 0},
         {"net.log_2024-03-05_10", true, 20240305, 10},
@@ -101,6 +105,7 @@ TEST(FileNames, DatedNamesOfTheDirectScheme) {
         {"net.log_2024-03-05_01", false, 0, 0},
         {"net.log_2024-3-05_1", false, 0, 0},
         {"net.log_2024-13-05_1", false, 0, 0},
+        {"net.log_2024-03-00_1", false, 0, 0},
         {"net.log_2024-03-05_1x", false, 0, 0},
         {"NET.log_2024-03-05_1", false, 0, 0},
         {"net.log_old", false, 0, 0},
@@ -108,13 +113,24 @@ TEST(FileNames, DatedNamesOfTheDirectScheme) {
         {"net.logs_2024-03-05_1", false, 0, 0},
     };
     for (const Case& c : cases) {
-        int32_t date = 0;
-        int32_t index = 0;
-        EXPECT_EQ(ParseDatedName(c.name, "net.log_", date, index), c.dated) << c.name;
+        NumberedName parsed;
+        EXPECT_EQ(ParseNumberedName(c.name, "net", parsed), c.dated) << c.name;
         if (!c.dated) continue;
-        EXPECT_EQ(date, c.date) << c.name;
-        EXPECT_EQ(index, c.index) << c.name;
+        EXPECT_EQ(parsed.date, c.date) << c.name;
+        EXPECT_EQ(parsed.number, c.number) << c.name;
     }
+}
+
+TEST(FileNames, DaysBetweenDates) {
+    struct Case { int32_t from; int32_t to; int32_t days; };
+    const Case cases[] = {
+        {19700101, 19700101, 0},   {19700101, 19700102, 1},   {20240228, 20240301, 2},
+        {20230228, 20230301, 1},   {20001231, 20010101, 1},   {19000228, 19000301, 1},
+        {20241231, 20250101, 1},   {20240301, 20240401, 31},  {20240101, 20250101, 366},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DayCount(c.to) - DayCount(c.from), c.days) << c.from << " " << c.to;
+    EXPECT_EQ(DayCount(19700101), 0);
+    EXPECT_EQ(DayCount(16010101), -134774);
 }
 
 TEST(FileNames, FallbackStems) {

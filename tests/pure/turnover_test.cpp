@@ -14,9 +14,7 @@ TEST(Turnover, DecidedFromTheStateAndTheRecordsDate) {
         FileState state;
         state.open = true;
         state.first_of_run = false;
-        state.year = 2024;
-        state.month = 3;
-        state.day = day;
+        state.period = DateNumber(2024, 3, day);
         state.size = size;
         state.limit = limit;
         return state;
@@ -29,6 +27,18 @@ TEST(Turnover, DecidedFromTheStateAndTheRecordsDate) {
         state.on_disk = on_disk;
         state.disk_size = size;
         state.disk_written = written;
+        return state;
+    };
+    // The same with daily turnover besides the limit.
+    auto daily = [](FileState state) {
+        state.daily = true;
+        return state;
+    };
+    // An open file of a scheme whose files stand for an hour, opened for
+    // `hour` of the 5th.
+    auto hourly = [](FileState state, int32_t hour) {
+        state.period_of = [](const LocalTime& time) { return int64_t{DayPeriod(time)} * 100 + time.hour; };
+        state.period = int64_t{20240305} * 100 + hour;
         return state;
     };
     FileState first_with_file_open_elsewhere = closed(1024, true, 5000, 20240301);
@@ -52,6 +62,19 @@ TEST(Turnover, DecidedFromTheStateAndTheRecordsDate) {
         {"closed, a file a day written later (a clock set back)", closed(0, true, 10, 20240306), Turnover::kNone},
         {"closed, within the limit", closed(1024, true, 1024, 20240301), Turnover::kNone},
         {"closed, over the limit", closed(1024, true, 1025, 20240305), Turnover::kOverLimit},
+        {"daily with a limit, open, another date", daily(open(1024, 4, 10)), Turnover::kOtherDate},
+        {"daily with a limit, open, a later date", daily(open(1024, 6, 10)), Turnover::kOtherDate},
+        {"daily with a limit, open, the same date", daily(open(1024, 5, 1024)), Turnover::kNone},
+        {"daily with a limit, open, over it", daily(open(1024, 5, 1025)), Turnover::kOverLimit},
+        {"daily with a limit, over it on another date", daily(open(1024, 4, 1025)), Turnover::kOverLimit},
+        {"daily with a limit, closed, written on an earlier day", daily(closed(1024, true, 10, 20240304)),
+         Turnover::kWrittenEarlierDay},
+        {"daily with a limit, closed, written today", daily(closed(1024, true, 10, 20240305)), Turnover::kNone},
+        {"daily with a limit, the first of a run", daily(FileState{}), Turnover::kEarlierRun},
+        {"a file an hour, the same hour", hourly(open(0, 5, 10), 0), Turnover::kNone},
+        {"a file an hour, another hour of the day", hourly(open(0, 5, 10), 23), Turnover::kOtherDate},
+        {"hourly with a limit, another hour", daily(hourly(open(1024, 5, 10), 1)), Turnover::kOtherDate},
+        {"hourly, by size only, another hour", hourly(open(1024, 5, 10), 1), Turnover::kNone},
     };
     for (const Case& c : cases) EXPECT_EQ(DecideTurnover(c.state, fifth), c.expected) << c.what;
 }

@@ -1,7 +1,8 @@
 // The number of files a channel keeps and how it names them, through the
 // DLL: counts from 1 to past 99 in the renaming scheme, and the direct
 // scheme, which writes every file under its final name, never renames one
-// and never uses a name twice, across reloads of the DLL.
+// and never uses a name twice, across reloads of the DLL, and numbers its
+// files past a stray one of any length.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -215,6 +216,23 @@ TEST_F(FileOptions, TheDirectSchemeMovesAnEarlierCurrentFileAsideOnce) {
     DeleteFileA((dir / (today + "0")).c_str());
     Write("Aside", 1, 30);
     ExpectNewestRecords("Aside", 31, 20);
+}
+
+// A stray file of today numbered 999999999: the direct scheme numbers its
+// files on past it, in ten digits, counts it and deletes it as the oldest,
+// and goes on writing long after the 64 names one open tries.
+TEST_F(FileOptions, AStrayNineDigitNumberNeverStopsTheDirectScheme) {
+    const std::string today = "net.log_" + Today() + "_";
+    WriteFile(dir / (today + "999999999"), "stray\n");
+    Open("Stray", 5, kDirect);
+    Write("Stray", 0, 300);
+    const Files files = ListFiles(dir.path(), "net");
+    EXPECT_EQ(files.numbered.size(), 6u);
+    for (const std::string& name : files.numbered) {
+        EXPECT_EQ(name.compare(0, today.size(), today), 0) << name;
+        EXPECT_GT(NumberOf(name), 1000000010) << name;
+    }
+    ExpectNewestRecords("Stray", 300, 5 * 10);
 }
 
 }  // namespace

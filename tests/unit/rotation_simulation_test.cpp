@@ -16,7 +16,14 @@
 //   folder held more than the rules allow before; every record written is
 //   in the folder exactly once, or in a file that was deleted so;
 // - no line is torn;
-// - nothing of another program's is touched.
+// - nothing of another program's is touched;
+// - with daily turnover besides the limit, no file holds records of two
+//   days;
+// - with an age limit of N days, every file of the channel dated in its
+//   name more than N days before a record that turned a file over is gone
+//   after that record, unless it cannot be deleted; such files go besides
+//   the oldest beyond the count, and only they may bring the count below
+//   it.
 // The renaming scheme ("net.log" and its backups "net.log_*"):
 // - "net.log" only grows, or becomes a backup and starts afresh;
 // - a backup never changes; the oldest is the one with the earliest
@@ -198,17 +205,32 @@ struct Case {
     uint32_t seed;
     int steps;
     int day_percent;  // chance of a change of day before a burst
+    bool daily = false;  // daily turnover besides the limit
+    int max_age = 0;     // days; 0 keeps files of any age
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
     *out << (c.naming == FileNaming::kDirect ? "direct" : "renaming") << " scheme, " << c.backups << " kept, seed "
          << c.seed << ", " << c.steps << " steps";
+    if (c.daily) *out << ", daily";
+    if (c.max_age > 0) *out << ", " << c.max_age << " days at most";
 }
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     const Case& c = info.param;
     return std::string(c.naming == FileNaming::kDirect ? "Direct" : "Renamed") + "Keeps" + std::to_string(c.backups) +
-           "Seed" + std::to_string(c.seed);
+           "Seed" + std::to_string(c.seed) + (c.daily ? "Daily" : "") +
+           (c.max_age > 0 ? "Age" + std::to_string(c.max_age) : "");
+}
+
+// The days from one date "YYYY-MM-DD" to another.
+long DaysBetween(const std::string& from, const std::string& to) {
+    auto day = [](const std::string& date) {
+        const LocalTime time{std::atoi(date.c_str()), std::atoi(date.c_str() + 5), std::atoi(date.c_str() + 8),
+                             0, 0, 0, 0};
+        return static_cast<long>(Taquil::TicksFromLocalTime(time) / (24 * 60 * Taquil::kTicksPerMinute));
+    };
+    return day(to) - day(from);
 }
 
 class Simulation {
@@ -281,6 +303,8 @@ private:
         channel_->SetPrintOptions((dir / "net").c_str(), kLimitKb);
         channel_->SetFileOptions(case_.backups, static_cast<int32_t>(case_.naming));
         channel_->SetLevel(6);
+        ASSERT_TRUE(channel_->SetOption(static_cast<int32_t>(Taquil::ChannelOption::kDailyWithLimit), case_.daily));
+        ASSERT_TRUE(channel_->SetOption(static_cast<int32_t>(Taquil::ChannelOption::kMaxAgeDays), case_.max_age));
         // No file of an earlier run is written to again.
         current_.clear();
         ++restarts_;
@@ -302,6 +326,7 @@ private:
             const int seq = next_seq++;
             Write(*channel_, seq, static_cast<size_t>(Pick(kLongestMessage + 1)));
             written_.insert(seq);
+            date_of_[seq] = DateOf(g_ticks);
             if (Direct()) {
                 CheckDirect(seq);
             } else {
@@ -460,20 +485,43 @@ private:
             deleted.push_back(name);
             for (const int gone : entry.content->records) lost_.insert(gone);
         }
-        std::vector<std::string> oldest = candidates;
-        oldest.resize(std::min(oldest.size(), deleted.size()));
-        std::sort(deleted.begin(), deleted.end());
+        // Past the age limit: these may go besides the oldest, and must
+        // once a file was made.
+        const std::string today = DateOf(g_ticks);
+        std::set<std::string> expired;
+        for (const auto& [name, entry] : before_) {
+            std::pair<std::string, long> age;
+            if (case_.max_age > 0 && IsOwn(name) && DirectAge(name, age) && DaysBetween(age.first, today) > case_.max_age) {
+                expired.insert(name);
+            }
+        }
+        std::vector<std::string> by_count;
+        for (const std::string& name : deleted) {
+            if (expired.count(name) == 0) by_count.push_back(name);
+        }
+        std::vector<std::string> oldest;
+        for (const std::string& name : candidates) {
+            if (expired.count(name) == 0 && oldest.size() < by_count.size()) oldest.push_back(name);
+        }
+        std::sort(by_count.begin(), by_count.end());
         std::sort(oldest.begin(), oldest.end());
-        ASSERT_EQ(deleted, oldest) << "deleted a file that was not among the oldest deletable";
+        ASSERT_EQ(by_count, oldest) << "deleted a file that was not among the oldest deletable";
+        if (turned) {
+            for (const std::string& name : expired) {
+                const auto now = after.find(name);
+                if (now == after.end() || !Deletable(name, before_.at(name)) || name == writing) continue;
+                ASSERT_NE(now->second.text(), before_.at(name).text()) << name << " is past the age limit";
+            }
+        }
 
         const size_t kept = OwnCount(after) - (writing.empty() || writing == "net.log" ? 0 : 1);
         const size_t count = static_cast<size_t>(case_.backups);
-        if (!deleted.empty()) {
-            ASSERT_GE(kept, count) << "deleted more than were one too many";
+        if (!by_count.empty()) {
+            ASSERT_GE(kept + (deleted.size() - by_count.size()), count) << "deleted more than were one too many";
         }
         const size_t own_before = OwnCount(before_) - (Direct() && !current_.empty() ? 1 : 0);
         if (own_before <= count) {
-            ASSERT_LE(deleted.size(), 1u);
+            ASSERT_LE(by_count.size(), 1u);
         }
         deletions_ += static_cast<int>(deleted.size());
         if (turned) slack = Undeletable(before_) + (Direct() ? 0 : 1);
@@ -487,6 +535,12 @@ private:
             ASSERT_TRUE(entry.content->whole) << "a torn line in " << name;
             ASSERT_LE(entry.text().size(), kLimitBytes + kLongestLine) << name;
             for (const int number : entry.content->records) ++found[number];
+            if (case_.daily && !entry.content->records.empty()) {
+                const std::string& day = date_of_.at(entry.content->records.front());
+                for (const int number : entry.content->records) {
+                    ASSERT_EQ(date_of_.at(number), day) << name << " holds records of two days";
+                }
+            }
         }
         ASSERT_EQ(found[seq], 1) << "the record just written is not there once";
         for (const int number : written_) {
@@ -612,6 +666,7 @@ private:
     size_t slack = 0;
     int next_seq = 0;
     std::set<int> written_;
+    std::map<int, std::string> date_of_;  // of each record written
     std::set<int> lost_;
     int rotations_ = 0;
     int deletions_ = 0;
@@ -646,7 +701,12 @@ INSTANTIATE_TEST_SUITE_P(Schemes, RotationSimulation,
                                            Case{kRenamed, 5, 2, 120, 6}, Case{kRenamed, 12, 3, 120, 6},
                                            Case{kRenamed, 120, 4, 150, 2}, Case{kDirect, 1, 1, 120, 6},
                                            Case{kDirect, 5, 1, 120, 6}, Case{kDirect, 5, 2, 120, 6},
-                                           Case{kDirect, 12, 3, 120, 6}, Case{kDirect, 120, 4, 150, 2}),
+                                           Case{kDirect, 12, 3, 120, 6}, Case{kDirect, 120, 4, 150, 2},
+                                           Case{kRenamed, 12, 5, 150, 20, true}, Case{kDirect, 12, 5, 150, 20, true},
+                                           Case{kRenamed, 30, 6, 200, 25, false, 3},
+                                           Case{kDirect, 30, 6, 200, 25, false, 3},
+                                           Case{kRenamed, 5, 7, 200, 25, true, 2},
+                                           Case{kDirect, 5, 7, 200, 25, true, 2}),
                          CaseName);
 
 }  // namespace
