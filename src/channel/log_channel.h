@@ -13,6 +13,7 @@
 
 #include "channel/channel_seams.h"
 #include "channel/concise_filter.h"
+#include "channel/exclusive_lock.h"
 #include "files/file_names.h"
 #include "channel/local_clock.h"
 #include "channel/recursive_lock.h"
@@ -154,15 +155,14 @@ private:
         return static_cast<int32_t>(written_batch.load(std::memory_order_acquire) - number) >= 0;
     }
 
-    // Called with queue_lock held, which is let go meanwhile: waits until
-    // the batch numbered `number` is written or no thread is writing,
-    // watching first, since the writer is usually about to finish, then
-    // asleep.
-    void WaitForBatch(uint32_t number);
+    // Sleeps, queue_lock let go meanwhile, until a writer has written the
+    // batch numbered `number` or has left the writing to others; called
+    // with queue_lock held, and returns with it held.
+    void SleepUntilWritten(uint32_t number);
 
     // Takes the open batch and writes it, then the batches that filled
-    // meanwhile, up to kBatchesAWriter in all. Called with queue_lock
-    // held, which is let go while a batch is written.
+    // meanwhile, up to kBatchesAWriter in all. Called with queue_lock held;
+    // returns with it let go.
     void WriteBatches();
 
     // Writes a batch under channel_lock: the turnover and the open for each
@@ -208,7 +208,7 @@ private:
     // one thread at a time (`writing`), one that is running, takes the open
     // batch and writes it while the others stamp theirs into the next.
     // Never held while channel_lock is taken.
-    RecursiveLock queue_lock{kChannelLockSpinCount};
+    ExclusiveLock queue_lock;
     ChannelSeams seams;
     LineBatch batches[2];
     LineBatch* open_batch = &batches[0];

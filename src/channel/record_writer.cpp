@@ -24,7 +24,7 @@ constexpr int kWaitSpins = 2000;
 
 // Batches one writer writes in a row before it leaves the next to whichever
 // waiting thread runs first: the writer's own call returns in bounded time.
-constexpr int kBatchesAWriter = 4;
+constexpr int kBatchesAWriter = 16;
 
 }  // namespace
 
@@ -48,13 +48,14 @@ void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t 
         return;
     }
 
-    std::lock_guard<RecursiveLock> queue(queue_lock);
+    queue_lock.lock();
     // A full batch is written before the line joins the next.
     while (open_batch->count == kBatchLines || open_batch->used + kStampRoom + made.rest_size > kBatchBytes) {
         if (writing.load(std::memory_order_relaxed)) {
-            WaitForBatch(open_batch->number - 1);
+            SleepUntilWritten(open_batch->number - 1);
         } else {
             WriteBatches();
+            queue_lock.lock();
         }
     }
     // One reading of the clock serves the stamp, the turnover and the open,
@@ -64,7 +65,10 @@ void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t 
     seams.clock(now);
     // A dropped record takes no number, and neither turns the file over
     // nor opens one.
-    if (ConciseMode() != 0 && !PassesConciseFilter(made.message)) return;
+    if (ConciseMode() != 0 && !PassesConciseFilter(made.message)) {
+        queue_lock.unlock();
+        return;
+    }
     size_t size = 0;
     const char* text = StampRecordLine(made, now, ++sequence, size);
     LineBatch& batch = *open_batch;
@@ -73,35 +77,42 @@ void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t 
     batch.lines[batch.count].time = now;
     batch.used += size;
     ++batch.count;
-
     const uint32_t mine = batch.number;
-    while (!Written(mine)) {
-        if (writing.load(std::memory_order_relaxed)) {
-            WaitForBatch(mine);
-        } else {
-            WriteBatches();
-        }
+    if (!writing.load(std::memory_order_relaxed)) {
+        WriteBatches();
+        return;
     }
-}
-
-void LogChannel::WaitForBatch(uint32_t number) {
     queue_lock.unlock();
-    for (int spin = 0; spin < kWaitSpins && !Written(number) && writing.load(std::memory_order_acquire); ++spin) {
+
+    // Another thread is writing: it is usually about to finish.
+    for (int spin = 0; spin < kWaitSpins; ++spin) {
+        if (Written(mine)) return;
+        if (!writing.load(std::memory_order_acquire)) break;
         YieldProcessor();
     }
     queue_lock.lock();
-    if (Written(number) || !writing.load(std::memory_order_relaxed)) return;
-    // The writer is running, inside the write: it wakes this thread when the
-    // batch is written or when it leaves the writing to others.
+    while (!Written(mine)) {
+        if (writing.load(std::memory_order_relaxed)) {
+            SleepUntilWritten(mine);
+        } else {
+            // No thread is writing, and this line's batch is the open one.
+            WriteBatches();
+            return;
+        }
+    }
+    queue_lock.unlock();
+}
+
+void LogChannel::SleepUntilWritten(uint32_t number) {
     const uint32_t parity = number & 1;
     ++sleepers[parity];
-    SleepConditionVariableCS(&batch_written[parity], queue_lock.native(), INFINITE);
+    SleepConditionVariableSRW(&batch_written[parity], queue_lock.native(), INFINITE, 0);
     --sleepers[parity];
 }
 
 void LogChannel::WriteBatches() {
     writing.store(true, std::memory_order_relaxed);
-    for (int round = 0;; ++round) {
+    for (int round = 1;; ++round) {
         LineBatch& batch = *open_batch;
         LineBatch& next = open_batch == &batches[0] ? batches[1] : batches[0];
         next.used = 0;
@@ -115,15 +126,23 @@ void LogChannel::WriteBatches() {
         }
         queue_lock.lock();
         written_batch.store(batch.number, std::memory_order_release);
-        if (sleepers[batch.number & 1] > 0) WakeAllConditionVariable(&batch_written[batch.number & 1]);
         // Lines that came meanwhile are written by this thread, which is
-        // running, rather than by one that must first be woken.
-        if (open_batch->count == 0 || round + 1 == kBatchesAWriter) break;
+        // running, rather than by one that must first be woken; after
+        // kBatchesAWriter batches the open one's threads are woken, and
+        // whichever runs first writes it.
+        const bool more = open_batch->count > 0 && round < kBatchesAWriter;
+        if (!more) writing.store(false, std::memory_order_release);
+        const uint32_t served = batch.number & 1;
+        const uint32_t open = open_batch->number & 1;
+        const bool wake_served = sleepers[served] > 0;
+        const bool wake_open = !more && open_batch->count > 0 && sleepers[open] > 0;
+        // Woken with queue_lock let go, which each of them takes again.
+        queue_lock.unlock();
+        if (wake_served) WakeAllConditionVariable(&batch_written[served]);
+        if (wake_open) WakeAllConditionVariable(&batch_written[open]);
+        if (!more) return;
+        queue_lock.lock();
     }
-    writing.store(false, std::memory_order_release);
-    // The open batch's threads are woken, and whichever runs first writes it.
-    const uint32_t parity = open_batch->number & 1;
-    if (open_batch->count > 0 && sleepers[parity] > 0) WakeAllConditionVariable(&batch_written[parity]);
 }
 
 void LogChannel::WriteBatch(const LineBatch& batch) {
