@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -341,6 +342,57 @@ TEST_F(RecordQueue, AStoppedWaitingThreadHoldsNoOneUp) {
         }
         channel->CloseFileIfIdle();
     }
+}
+
+// The number of each record's line, or -1 in a layout that shows none.
+long long SequenceOf(const std::string& line) {
+    const size_t at = line.find("\"seq\":");
+    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + 6);
+}
+
+// Numbers count the records the channel tried to write, from 1, in the
+// order of the file: none for a record the threshold or the concise filter
+// drops, and a gap for one a failed write lost.
+TEST_F(RecordQueue, SequenceNumbersCountTheRecordsTriedInFileOrder) {
+    constexpr int kThreads = 4;
+    constexpr int kRecords = 200;
+    ASSERT_TRUE(channel->SetOption(static_cast<int32_t>(Taquil::ChannelOption::kLayout),
+                                   static_cast<int32_t>(Taquil::LineLayout::kJson)));
+    channel->SetPrintOptions((dir / "net").c_str(), 4194304);
+    channel->SetLevel(6);
+    channel->SetConciseMode(1);
+    const LocalTime day = Date(2024, 3, 5);
+    channel->Write(day, "pHandle:AAAAAAAAAAAAAAAA first\n");
+    const std::vector<std::string> first = SplitLines(ReadFile(dir / "net.log"));
+    ASSERT_EQ(first.size(), 1u);
+    if (SequenceOf(first[0]) < 0) GTEST_SKIP() << "this build's JSON layout shows no sequence numbers";
+
+    channel->SetLevel(3);
+    channel->Write(day, "below the threshold\n");
+    channel->SetLevel(6);
+    channel->Write(day, "pHandle:BBBBBBBBBBBBBBBB another handle\n");
+    channel->Write(day, "pHandle:AAAAAAAAAAAAAAAA second\n");
+    script->room[script->calls.load()] = 0;
+    script->reports_success[script->calls.load()] = false;
+    channel->Write(day, "pHandle:AAAAAAAAAAAAAAAA lost to the disk\n");
+    channel->SetConciseMode(0);
+    channel->Write(day, "after the gap\n");
+    std::vector<long long> numbers;
+    for (const std::string& line : SplitLines(ReadFile(dir / "net.log"))) numbers.push_back(SequenceOf(line));
+    EXPECT_EQ(numbers, (std::vector<long long>{1, 2, 4}));
+
+    std::vector<std::unique_ptr<RecordThread>> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.push_back(std::make_unique<RecordThread>([this, day] {
+            for (int i = 0; i < kRecords; ++i) channel->Write(day, "from a thread\n");
+        }));
+    }
+    for (auto& thread : threads) ASSERT_TRUE(JoinAll({thread.get()}));
+    const std::vector<std::string> lines = SplitLines(ReadFile(dir / "net.log"));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(3 + kThreads * kRecords));
+    int out_of_order = 0;
+    for (size_t i = 3; i < lines.size(); ++i) out_of_order += SequenceOf(lines[i]) != static_cast<long long>(i + 2);
+    EXPECT_EQ(out_of_order, 0);
 }
 
 }  // namespace
