@@ -33,7 +33,7 @@ public:
     SRWLOCK* native() noexcept { return &srw; }
 
 private:
-    static constexpr int kTries = 100;
+    static constexpr int kTries = 1000;
     SRWLOCK srw = SRWLOCK_INIT;
 };
 
