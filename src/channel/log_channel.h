@@ -42,8 +42,8 @@ constexpr DWORD kChannelLockSpinCount = 4000;
 
 // A batch of lines waiting to be written: its bytes, more than one full
 // line, and its lines at most.
-constexpr size_t kBatchBytes = 16384;
-constexpr size_t kBatchLines = 128;
+constexpr size_t kBatchBytes = 8192;
+constexpr size_t kBatchLines = 64;
 
 class LogChannel {
 public:
