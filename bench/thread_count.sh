@@ -22,7 +22,7 @@ export WINEDEBUG=-all
 command -v strace >/dev/null || scripts/install-deps.sh strace
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-wineserver -p >/dev/null 2>&1 || true
+wineserver -p5 >/dev/null 2>&1 || true
 records=10000
 if [ "${1:-}" = --records ]; then
     records=$2
