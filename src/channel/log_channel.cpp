@@ -76,16 +76,6 @@ bool LogChannel::PassesConciseFilter(const char* message) {
 }
 
 void LogChannel::CloseFileIfIdle() {
-    {
-        // Lines still queued now belong to threads ended inside a record
-        // (at process exit), whose stacks are gone: they are dropped.
-        std::unique_lock<RecursiveLock> queue(queue_lock, std::try_to_lock);
-        if (queue.owns_lock()) {
-            queue_head = nullptr;
-            queue_tail = nullptr;
-            writing = false;
-        }
-    }
     std::unique_lock<RecursiveLock> lock(channel_lock, std::try_to_lock);
     if (lock.owns_lock()) CloseFile();
 }
