@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "channel/channel_seams.h"
@@ -42,7 +43,7 @@ constexpr size_t kBatchLines = 64;
 
 class LogChannel {
 public:
-    LogChannel() { batches[0].number = 1; }
+    LogChannel() = default;
     LogChannel(const LogChannel&) = delete;
     LogChannel& operator=(const LogChannel&) = delete;
 
@@ -118,6 +119,10 @@ private:
 
     // The scheme the channel's next file is named by.
     const NamingScheme& Scheme() const { return *SchemeOfNumber(naming.load(std::memory_order_relaxed)); }
+
+    // Takes the two batches once, for the channel's first usable path;
+    // false without memory for them. Called with channel_lock held.
+    bool TakeBatches();
 
     // The channel's files as its schemes work on them, for one open or
     // turnover. Called with channel_lock held.
@@ -209,8 +214,12 @@ private:
     // Never held while channel_lock is taken.
     ExclusiveLock queue_lock;
     ChannelSeams seams;
-    LineBatch batches[2];
-    LineBatch* open_batch = &batches[0];
+    // The two batches, taken with the channel's first usable path (a
+    // channel that never had one writes nothing and needs none) and kept
+    // from then on, so that no record takes memory and none is given back
+    // while a writer may use it. open_batch is null until then.
+    std::unique_ptr<LineBatch[]> batches;
+    LineBatch* open_batch = nullptr;
     std::atomic<uint32_t> written_batch{0};  // the number of the last batch written
     std::atomic<bool> writing{false};
     // Threads asleep until a batch is written, by the parity of its number:

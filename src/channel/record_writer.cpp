@@ -60,6 +60,11 @@ __attribute__((noinline)) void LogChannel::WriteLineOf(const RecordFields& field
     }
 
     queue_lock.lock();
+    // A channel that never had a usable path has nowhere to write.
+    if (open_batch == nullptr) {
+        queue_lock.unlock();
+        return;
+    }
     // A full batch is written before the line joins the next.
     while (open_batch->count == kBatchLines || open_batch->used + kStampRoom + made.rest_size > kBatchBytes) {
         if (writing.load(std::memory_order_relaxed)) {
