@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <set>
@@ -143,8 +144,8 @@ void MoveFilesOneDayBack(const std::string& dir) {
 // one day on between days. After every day:
 // - size: no file passes the limit by more than the one record that finds
 //   it past the limit;
-// - count: at most `backups` files besides the ones the hosts were
-//   writing, one a host;
+// - count: at most `backups` files besides one: each host counts the
+//   files after it made its own, so the last to make one sees every file;
 // - age: no file is dated more than the age limit's days before today;
 // - days: every file holds the records of one day's host only, and is
 //   named with that day's date as moved since;
@@ -155,12 +156,12 @@ void MoveFilesOneDayBack(const std::string& dir) {
 //   there follow the first day with any record left, and the last day is
 //   whole.
 TEST_F(Days, EverythingTogetherOverManyDays) {
-    // Some two files a host on most days, so that the age limit is what
-    // deletes; every fourth day six a host, and the count deletes too.
+    // One file a host on most days, so that the age limit is what deletes;
+    // every sixth day five a host, and the count deletes too.
     constexpr int kDays = 12;
     constexpr int kHosts = 3;
     constexpr int kSizeKb = 2;
-    constexpr int kBackups = 27;
+    constexpr int kBackups = 20;
     constexpr int kMaxAgeDays = 3;
     constexpr int kRecords = 12;
     constexpr int kBusyDayRecords = 48;
@@ -177,7 +178,7 @@ TEST_F(Days, EverythingTogetherOverManyDays) {
             run.size_kb = kSizeKb;
             run.backups = kBackups;
             run.max_age_days = kMaxAgeDays;
-            run.records = day % 4 == 3 ? kBusyDayRecords : kRecords;
+            run.records = day % 6 == 5 ? kBusyDayRecords : kRecords;
             run.tag = "d" + std::to_string(day) + "h" + std::to_string(host);
             runs.push_back(run);
         }
@@ -191,7 +192,8 @@ TEST_F(Days, EverythingTogetherOverManyDays) {
         const std::vector<LogFile> files = ReadChannelFiles(dir.path());
         EXPECT_EQ(CheckLinesAndDays(files), "");
         EXPECT_EQ(CheckSizes(files, kSizeKb), "");
-        EXPECT_LE(files.size(), static_cast<size_t>(kBackups + kHosts));
+        EXPECT_LE(files.size(), static_cast<size_t>(kBackups + 1));
+        std::printf("[  FIGURE  ] day %d: %d files\n", day, static_cast<int>(files.size()));
         const int today = DayNumber(LocalDate(0));
         std::map<int, int> records_of_day;
         for (const LogFile& file : files) {
@@ -209,7 +211,7 @@ TEST_F(Days, EverythingTogetherOverManyDays) {
         ASSERT_FALSE(records_of_day.empty());
         EXPECT_EQ(records_of_day.rbegin()->first, day);
         for (auto it = std::next(records_of_day.begin()); it != records_of_day.end(); ++it) {
-            const int records = it->first % 4 == 3 ? kBusyDayRecords : kRecords;
+            const int records = it->first % 6 == 5 ? kBusyDayRecords : kRecords;
             EXPECT_EQ(it->second, kHosts * records)
                 << "day " << it->first << " lost records while an older day kept some";
         }
