@@ -177,6 +177,29 @@ TEST_F(Watcher, LayoutAndTimeStampsFromTheFile) {
     }
 }
 
+// maxagedays=3 gives a direct-scheme channel its age limit within a pass:
+// the next file it starts takes an old file with it, and no younger one.
+TEST_F(Watcher, AgeLimitFromTheFile) {
+    const std::string old_file = dir / "net.log_2000-01-01_0";
+    const std::string young_file = dir / ("net.log_" + Today() + "_0");
+    WriteFile(old_file, "old\r\n");
+    WriteFile(young_file, "young\r\n");
+    MakeChannel("net", 6);
+    dll.SetFileOptions("net", 999, 2);
+    dll.Write(4, "net", "w.cpp", 1, "first\n");
+    ASSERT_TRUE(FileExists(old_file)) << "no age limit before the pass";
+    WriteFile(ini, "[DEBUG]\r\nmaxagedays=3\r\n");
+    const DWORD start = GetTickCount();
+    while (FileExists(old_file) && GetTickCount() - start < kPassWaitMs) {
+        Sleep(kPollMs);
+        // Each setting of the path starts a new file.
+        dll.SetPrintOptions("net", (dir / "net").c_str(), 65536);
+        dll.Write(4, "net", "w.cpp", 2, "next\n");
+    }
+    EXPECT_FALSE(FileExists(old_file)) << "the file of 2000 outlived a pass";
+    EXPECT_TRUE(FileExists(young_file)) << "today's file went too";
+}
+
 TEST_F(Watcher, FileInTheCurrentDirectoryIsNotFound) {
     char previous[MAX_PATH];
     GetCurrentDirectoryA(sizeof previous, previous);
