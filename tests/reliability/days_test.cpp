@@ -121,11 +121,7 @@ void MoveFilesOneDayBack(const std::string& dir) {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const std::string date = name.substr(prefix.size(), 10);
-        const int day = DayNumber(date);
-        std::string earlier;
-        for (int back = -1; earlier.empty(); --back) {
-            if (DayNumber(LocalDate(back)) == day - 1) earlier = LocalDate(back);
-        }
+        const std::string earlier = LocalDate(DayNumber(date) - 1 - DayNumber(LocalDate(0)));
         const std::string moved = prefix + earlier + name.substr(prefix.size() + 10);
         WIN32_FILE_ATTRIBUTE_DATA data;
         GetFileAttributesExA((dir + name).c_str(), GetFileExInfoStandard, &data);
