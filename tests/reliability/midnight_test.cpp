@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,7 +24,8 @@ namespace {
 // midnight ends at the last record of the old day, so no file holds
 // records of two days; nothing is lost and the files follow one another in
 // the records' order; no file passes its limit by more than a record; a
-// direct file is named with its records' day.
+// direct file is named with its records' day, a backup with the day of
+// the record that made it.
 TEST(Midnight, DailyTurnoverWithALimitInBothSchemes) {
     constexpr int kSizeKb = 16;
     const char* midnight = std::getenv("TAQUIL_TEST_MIDNIGHT");
@@ -66,12 +68,23 @@ TEST(Midnight, DailyTurnoverWithALimitInBothSchemes) {
         EXPECT_EQ(CheckSizes(files, kSizeKb), "");
         EXPECT_EQ(CheckSequences(files, {{runs[s].tag, counts[s]}}, true), "");
         EXPECT_EQ(CheckFileOrder(files), "");
+        // A direct file is named with its own records' day; a backup with
+        // the day of the record that made it, the first of the next file.
+        std::map<long long, const LogFile*> by_first_seq;
+        for (const LogFile& file : files) {
+            if (!file.lines.empty()) by_first_seq[file.lines.front().seq] = &file;
+        }
         int misnamed = 0;
         for (const LogFile& file : files) {
-            misnamed += schemes[s].naming == TAQUIL_NAMING_DIRECT && !file.lines.empty() &&
-                        file.date != file.lines.front().date;
+            if (file.lines.empty() || file.date.empty()) continue;
+            if (schemes[s].naming == TAQUIL_NAMING_DIRECT) {
+                misnamed += file.date != file.lines.front().date;
+                continue;
+            }
+            const auto next = by_first_seq.find(file.lines.back().seq + 1);
+            misnamed += next == by_first_seq.end() || file.date != next->second->lines.front().date;
         }
-        EXPECT_EQ(misnamed, 0) << "direct files named with another day than their records'";
+        EXPECT_EQ(misnamed, 0) << "files named with another day than their scheme's";
         std::printf("[  FIGURE  ] %s: %d records in %d files across midnight\n", schemes[s].name, counts[s],
                     static_cast<int>(files.size()));
     }
