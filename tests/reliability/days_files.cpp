@@ -188,7 +188,6 @@ std::vector<LogFile> ReadChannelFiles(const std::string& dir) {
         file.name = name;
         if (name.size() > current.size() + 12) {
             file.date = name.substr(current.size() + 1, 10);
-            file.number = std::atoll(name.c_str() + current.size() + 12);
         }
         const std::string content = ReadFile(dir + name);
         file.size = content.size();
@@ -233,19 +232,18 @@ std::string CheckLinesAndDays(const std::vector<LogFile>& files) {
 
 std::string CheckSequences(const std::vector<LogFile>& files, const std::map<std::string, int>& counts,
                            bool from_first) {
+    // The files in write order: by the number of their first records.
     std::vector<const LogFile*> ordered;
     for (const LogFile& file : files) {
         if (!file.lines.empty()) ordered.push_back(&file);
     }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const LogFile* a, const LogFile* b) { return a->lines.front().seq < b->lines.front().seq; });
     std::map<std::string, std::vector<const Line*>> by_tag;
     for (const LogFile* file : ordered) {
         for (const Line& line : file->lines) by_tag[line.tag].push_back(&line);
     }
     std::string problems;
-    for (auto& entry : by_tag) {
-        std::vector<const Line*>& lines = entry.second;
-        std::stable_sort(lines.begin(), lines.end(), [](const Line* a, const Line* b) { return a->seq < b->seq; });
-    }
     for (const auto& expected : counts) {
         const auto found = by_tag.find(expected.first);
         if (found == by_tag.end()) {
@@ -269,23 +267,6 @@ std::string CheckSequences(const std::vector<LogFile>& files, const std::map<std
     }
     for (const auto& entry : by_tag) {
         if (counts.find(entry.first) == counts.end()) problems += "records of no host: " + entry.first + "; ";
-    }
-    return problems;
-}
-
-std::string CheckFileOrder(std::vector<LogFile> files) {
-    std::string problems;
-    std::sort(files.begin(), files.end(), [](const LogFile& a, const LogFile& b) {
-        if (a.lines.empty() || b.lines.empty()) return !a.lines.empty() && b.lines.empty();
-        return a.lines.front().seq < b.lines.front().seq;
-    });
-    long long next = 1;
-    for (const LogFile& file : files) {
-        for (const Line& line : file.lines) {
-            if (line.seq != next) problems += file.name + ": seq " + std::to_string(line.seq) + " after " +
-                                              std::to_string(next - 1) + "; ";
-            next = line.seq + 1;
-        }
     }
     return problems;
 }

@@ -54,7 +54,6 @@ struct Line {
 struct LogFile {
     std::string name;
     std::string date;  // of the name; empty for "days.log"
-    long long number = -1;
     uint64_t size = 0;
     std::vector<Line> lines;
     std::vector<std::string> faults;
@@ -71,14 +70,12 @@ std::vector<LogFile> ReadChannelFiles(const std::string& dir);
 std::string CheckSizes(const std::vector<LogFile>& files, int size_kb);
 // Faults of the lines, and files that hold records of two days.
 std::string CheckLinesAndDays(const std::vector<LogFile>& files);
-// Each host's records (`counts`: how many each tag wrote), whatever the
-// order of the files: from its first record (`from_first`), or from the
-// earliest left, to its last, each once, numbered from 1 in its load
-// without a gap; and no record of a host not named.
+// Each host's records (`counts`: how many each tag wrote), its files taken
+// in the order of their first records: from its first record
+// (`from_first`), or from the earliest left, to its last, each once and in
+// order, numbered from 1 in its load without a gap; and no record of a
+// host not named.
 std::string CheckSequences(const std::vector<LogFile>& files, const std::map<std::string, int>& counts,
                            bool from_first);
-// For one host's files: taken in the order of their first records, they
-// hold its records 1, 2, 3... without a gap or a step back.
-std::string CheckFileOrder(std::vector<LogFile> files);
 
 }  // namespace TaquilTest

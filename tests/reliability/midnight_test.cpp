@@ -67,7 +67,6 @@ TEST(Midnight, DailyTurnoverWithALimitInBothSchemes) {
         EXPECT_EQ(CheckLinesAndDays(files), "");
         EXPECT_EQ(CheckSizes(files, kSizeKb), "");
         EXPECT_EQ(CheckSequences(files, {{runs[s].tag, counts[s]}}, true), "");
-        EXPECT_EQ(CheckFileOrder(files), "");
         // A direct file is named with its own records' day; a backup with
         // the day of the record that made it, the first of the next file.
         std::map<long long, const LogFile*> by_first_seq;
