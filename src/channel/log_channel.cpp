@@ -1,6 +1,7 @@
 #include "channel/log_channel.h"
 
 #include <cstdio>
+#include <new>
 
 #include "files/file_system.h"
 
@@ -28,9 +29,25 @@ void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
         return;
     }
     base_path = folder.StemInUse();
+    if (!TakeBatches()) {
+        folder.Clear();
+        base_path = no_path;
+        return;
+    }
     // A folder that cannot be made now (a drive not there yet) is made by
     // the first open that finds it missing, as is one removed later.
     CreateFolders(folder);
+}
+
+bool LogChannel::TakeBatches() {
+    if (batches) return true;
+    std::unique_ptr<LineBatch[]> block(new (std::nothrow) LineBatch[2]);
+    if (!block) return false;
+    block[0].number = 1;
+    std::lock_guard<ExclusiveLock> guard(queue_lock);
+    batches = std::move(block);
+    open_batch = &batches[0];
+    return true;
 }
 
 void LogChannel::SetFileOptions(int32_t backups, int32_t scheme) {
@@ -76,16 +93,6 @@ bool LogChannel::PassesConciseFilter(const char* message) {
 }
 
 void LogChannel::CloseFileIfIdle() {
-    {
-        // Lines still queued now belong to threads ended inside a record
-        // (at process exit), whose stacks are gone: they are dropped.
-        std::unique_lock<RecursiveLock> queue(queue_lock, std::try_to_lock);
-        if (queue.owns_lock()) {
-            queue_head = nullptr;
-            queue_tail = nullptr;
-            writing = false;
-        }
-    }
     std::unique_lock<RecursiveLock> lock(channel_lock, std::try_to_lock);
     if (lock.owns_lock()) CloseFile();
 }

@@ -8,9 +8,12 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
+#include "channel/channel_seams.h"
 #include "channel/concise_filter.h"
+#include "channel/exclusive_lock.h"
 #include "files/file_names.h"
 #include "files/file_system.h"
 #include "files/naming_scheme.h"
@@ -33,9 +36,10 @@ constexpr int32_t kMostAgeDays = 36500;
 // Tries of a thread that finds channel_lock taken before it waits.
 constexpr DWORD kChannelLockSpinCount = 4000;
 
-// Where a record's line goes: WriteFile, or a test's stand-in for a full disk.
-using FileWriter = BOOL(WINAPI*)(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
-                                 LPOVERLAPPED overlapped);
+// A batch of lines waiting to be written: its bytes, more than one full
+// line, and its lines at most.
+constexpr size_t kBatchBytes = 8192;
+constexpr size_t kBatchLines = 64;
 
 class LogChannel {
 public:
@@ -81,16 +85,18 @@ public:
     // at that turnover; 0 keeps files of any age.
     int32_t MaxAgeDays() const { return max_age_days.load(std::memory_order_relaxed); }
 
-    // Writes one record as one line; a record that cannot be written is
-    // dropped.
+    // Writes one record as one line, in the file when the call returns; a
+    // record that cannot be written is dropped.
     void WriteRecord(int32_t severity, const char* source_file, int32_t line, const char* name,
-                     const char* format, va_list args, LocalClock clock = ReadSystemLocalTime,
-                     FileWriter write = ::WriteFile);
+                     const char* format, va_list args);
+
+    // The clock and the writer of a test, set before the channel's first
+    // record.
+    void SetSeams(const ChannelSeams& value) { seams = value; }
 
     // Closes the file unless a record is being written on another thread
     // (its lock is held, perhaps by a thread ended at process exit); the
-    // next record opens it again. Called at unload, when no other thread
-    // is inside the library: lines left in the queue are dropped.
+    // next record opens it again. Called at unload.
     void CloseFileIfIdle();
 
 private:
@@ -114,42 +120,65 @@ private:
     // The scheme the channel's next file is named by.
     const NamingScheme& Scheme() const { return *SchemeOfNumber(naming.load(std::memory_order_relaxed)); }
 
+    // Takes the two batches once, for the channel's first usable path;
+    // false without memory for them. Called with channel_lock held.
+    bool TakeBatches();
+
     // The channel's files as its schemes work on them, for one open or
     // turnover. Called with channel_lock held.
     ChannelFiles Files();
 
-    // A finished line in the channel's queue. It lies on the stack of the
-    // thread that made it, which waits until it is written or until it is
-    // asked to write the queue itself.
-    struct QueuedLine {
-        const char* text;
+    // Lines stamped in file order and waiting to be written, in the
+    // channel's own memory, so that a thread that leaves, is stopped or is
+    // ended takes none of them along. Two batches take turns: lines join
+    // the open one while the other is written.
+    struct BatchLine {
         size_t size;
-        const char* message;  // the message within text, for the concise filter
-        LocalTime time;
-        QueuedLine* next;
-        std::atomic<bool> done;  // written, or dropped
-        std::atomic<bool> lead;  // this line's thread is to write the queue
+        LocalTime time;  // the stamp's, for the turnover
+    };
+    struct LineBatch {
+        char bytes[kBatchBytes];
+        BatchLine lines[kBatchLines];
+        size_t used = 0;
+        size_t count = 0;
+        uint32_t number = 0;  // one more for each batch taken, from 1
     };
 
     // Makes the record's line in a `Line` (the JSON layout keeps the host's
-    // message beside its line), queues it and writes it.
+    // message beside its line), then queues and writes it.
     template <typename Line>
-    void WriteLineOf(const RecordFields& fields, const char* format, va_list args, LocalClock clock,
-                     FileWriter write);
+    void WriteLineOf(const RecordFields& fields, const char* format, va_list args);
 
-    // Waits until the line is done or its thread is to write the queue:
-    // spinning first, since the writer is usually about to finish, then
-    // asleep on queue_written.
-    void WaitForTurn(QueuedLine& queued);
+    // Writes a record made in the process's exit processing, at once: no
+    // queue (the threads of its lines are gone) and no lock that a thread
+    // ended by the exit may hold.
+    void WriteAtExit(RecordLine& made);
 
-    // Writes every line queued so far, in the order of the queue, then
-    // marks them done and hands the writing on to the next queued line.
-    void WriteQueue(FileWriter write);
+    // Whether the batch numbered `number` is written.
+    bool Written(uint32_t number) const {
+        return static_cast<int32_t>(written_batch.load(std::memory_order_acquire) - number) >= 0;
+    }
 
-    // Writes the lines of `batch` under channel_lock: the concise filter,
-    // the turnover and the open for each line, and one WriteFile for as
-    // many of them as go into one file together.
-    void WriteLines(QueuedLine* batch, FileWriter write);
+    // Sleeps, queue_lock let go meanwhile, until a writer has written the
+    // batch numbered `number` or has left the writing to others; called
+    // with queue_lock held, and returns with it held.
+    void SleepUntilWritten(uint32_t number);
+
+    // Takes the open batch and writes it, then the batches that filled
+    // meanwhile, up to kBatchesAWriter in all. Called with queue_lock held;
+    // returns with it let go.
+    void WriteBatches();
+
+    // Writes a batch under channel_lock: the turnover and the open for each
+    // line, and one WriteFile for as many lines as go into one file
+    // together.
+    void WriteBatch(const LineBatch& batch);
+
+    // Writes `count` lines lying one after another from `bytes` into the
+    // open file. A write that fails or writes less than asked costs the
+    // line it cut: the file is cut back to its last whole line and the
+    // lines after the cut one are written again.
+    void WriteLines(const char* bytes, const BatchLine* lines, size_t count);
 
     bool PassesConciseFilter(const char* message);
 
@@ -177,19 +206,29 @@ private:
     // wait in the kernel costs more than the write.
     RecursiveLock channel_lock{kChannelLockSpinCount};
 
-    // The queue of finished lines. Under queue_lock a record reads the
-    // clock, makes its line and joins the queue, so that the queue is in
-    // time order; one thread at a time (`writing`) takes the whole queue and
-    // writes it while the others make their lines and wait. Taken after
-    // channel_lock, never before it.
-    RecursiveLock queue_lock{kChannelLockSpinCount};
-    CONDITION_VARIABLE queue_written = CONDITION_VARIABLE_INIT;
-    QueuedLine* queue_head = nullptr;
-    QueuedLine* queue_tail = nullptr;
-    bool writing = false;
+    // The queue of stamped lines. Under queue_lock a record reads the
+    // clock, passes the concise filter, takes its number, is stamped and
+    // copied into the open batch, so that the batches are in time order;
+    // one thread at a time (`writing`), one that is running, takes the open
+    // batch and writes it while the others stamp theirs into the next.
+    // Never held while channel_lock is taken.
+    ExclusiveLock queue_lock;
+    ChannelSeams seams;
+    // The two batches, taken with the channel's first usable path (a
+    // channel that never had one writes nothing and needs none) and kept
+    // from then on, so that no record takes memory and none is given back
+    // while a writer may use it. open_batch is null until then.
+    std::unique_ptr<LineBatch[]> batches;
+    LineBatch* open_batch = nullptr;
+    std::atomic<uint32_t> written_batch{0};  // the number of the last batch written
+    std::atomic<bool> writing{false};
+    // Threads asleep until a batch is written, by the parity of its number:
+    // a writer wakes exactly those its batch served.
+    CONDITION_VARIABLE batch_written[2] = {CONDITION_VARIABLE_INIT, CONDITION_VARIABLE_INIT};
+    int32_t sleepers[2] = {0, 0};
     // The number of the channel's last record, from 1 in each load.
     uint64_t sequence = 0;
-    int32_t waiting = 0;  // threads asleep on queue_written
+    ConciseState concise_state;
 
     // Everything below is guarded by channel_lock.
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -209,7 +248,6 @@ private:
     // The scheme of the open file.
     const NamingScheme* open_scheme = nullptr;
     bool pending_move_aside = true;
-    ConciseState concise_state;
     // The number of the next fallback stem; 0 again at each SetPrintOptions.
     int32_t fallback_index = 0;
     // Size of the open file. The channel is the file's only writer (its

@@ -1,39 +1,35 @@
-// Writing one record: threshold, line, queue; then, by whichever thread
-// writes the queue, the concise filter, the file's turnover and open, and one
-// WriteFile for the lines queued together. Nothing on this path takes memory
-// from the heap, the rotation and the fallback names included: the line, the
-// queue's lines, every file name and the wide form of each path are fixed
-// buffers on the stack or in the channel. (A message longer than its line is
-// made again whole in memory of its own, to learn its line end.)
+// Writing one record: threshold and line on the calling thread; then, under
+// queue_lock, the clock, the concise filter, the number and the stamp, and
+// a copy into the channel's open batch; then, by whichever thread is running
+// when no other writes, the file's turnover and open and one WriteFile for
+// the lines of a batch that go into one file together. Nothing on this path
+// takes memory from the heap, the rotation and the fallback names included:
+// the line, the batches, every file name and the wide form of each path are
+// fixed buffers on the stack or in the channel. (A message longer than its
+// line is made again whole in memory of its own, to learn its line end.)
 #include <cstring>
 
+#include "channel/log_channel.h"
+#include "channel/process_exit.h"
 #include "files/file_system.h"
 #include "line/record_line.h"
-#include "channel/log_channel.h"
 
 namespace Taquil {
 
 namespace {
 
-// A waiting thread that sees no progress for this long writes the queue
-// itself: the writer may have been ended inside the library.
-constexpr DWORD kWriterWaitMs = 200;
-
-// Checks of a waiting thread before it sleeps: some tens of microseconds,
-// the time the writer takes for a few lines.
+// Checks of a waiting thread before it sleeps: some microseconds, the time
+// a writer takes for a batch.
 constexpr int kWaitSpins = 2000;
-constexpr int kSpinsPerYield = 64;
 
-// The lines one WriteFile takes at most, and their bytes: more than one
-// full line, on the writing thread's stack.
-constexpr size_t kBatchBytes = 8192;
-constexpr size_t kBatchLines = 128;
+// Batches one writer writes in a row before it leaves the next to whichever
+// waiting thread runs first: the writer's own call returns in bounded time.
+constexpr int kBatchesAWriter = 16;
 
 }  // namespace
 
-void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t line,
-                             const char* name, const char* format, va_list args,
-                             LocalClock clock, FileWriter write) {
+void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t line, const char* name,
+                             const char* format, va_list args) {
     if (severity > Level()) return;
 
     RecordFields fields;
@@ -47,150 +43,194 @@ void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t 
     fields.stamps = Stamps();
     // Each layout's line memory is on the stack only on its own path.
     if (fields.layout == LineLayout::kJson) {
-        WriteLineOf<JsonRecordLine>(fields, format, args, clock, write);
+        WriteLineOf<JsonRecordLine>(fields, format, args);
     } else {
-        WriteLineOf<RecordLine>(fields, format, args, clock, write);
+        WriteLineOf<RecordLine>(fields, format, args);
     }
 }
 
 template <typename Line>
 __attribute__((noinline)) void LogChannel::WriteLineOf(const RecordFields& fields, const char* format,
-                                                       va_list args, LocalClock clock, FileWriter write) {
+                                                       va_list args) {
     Line made;
     MakeRecordLine(fields, format, args, made);
+    if (ProcessIsExiting()) {
+        WriteAtExit(made);
+        return;
+    }
 
-    QueuedLine queued;
-    queued.message = made.message;
-    queued.next = nullptr;
-    queued.done.store(false, std::memory_order_relaxed);
-    queued.lead.store(false, std::memory_order_relaxed);
-    {
-        std::lock_guard<RecursiveLock> guard(queue_lock);
-        // One reading of the clock serves the stamp, the turnover and the
-        // open, so a record never straddles two dates; read in the order of
-        // the queue, so the lines stand in the file in time order.
-        clock(queued.time);
-        queued.text = StampRecordLine(made, queued.time, ++sequence, queued.size);
-
-        if (queue_tail != nullptr) {
-            queue_tail->next = &queued;
+    queue_lock.lock();
+    // A channel that never had a usable path has nowhere to write.
+    if (open_batch == nullptr) {
+        queue_lock.unlock();
+        return;
+    }
+    // A full batch is written before the line joins the next.
+    while (open_batch->count == kBatchLines || open_batch->used + kStampRoom + made.rest_size > kBatchBytes) {
+        if (writing.load(std::memory_order_relaxed)) {
+            SleepUntilWritten(open_batch->number - 1);
         } else {
-            queue_head = &queued;
-        }
-        queue_tail = &queued;
-        if (!writing) {
-            writing = true;
-            queued.lead.store(true, std::memory_order_relaxed);
+            WriteBatches();
+            queue_lock.lock();
         }
     }
-    if (!queued.lead.load(std::memory_order_relaxed)) WaitForTurn(queued);
-    if (queued.done.load(std::memory_order_acquire)) return;
-    // Every line of the queue is written by the time the writer lets go of
-    // channel_lock, this one among them.
-    WriteQueue(write);
-}
+    // One reading of the clock serves the stamp, the turnover and the open,
+    // so a record never straddles two dates; read in the order of the
+    // batches, so the lines stand in the file in time order.
+    LocalTime now;
+    seams.clock(now);
+    // A dropped record takes no number, and neither turns the file over
+    // nor opens one.
+    if (ConciseMode() != 0 && !PassesConciseFilter(made.message)) {
+        queue_lock.unlock();
+        return;
+    }
+    size_t size = 0;
+    const char* text = StampRecordLine(made, now, ++sequence, size);
+    LineBatch& batch = *open_batch;
+    std::memcpy(batch.bytes + batch.used, text, size);
+    batch.lines[batch.count].size = size;
+    batch.lines[batch.count].time = now;
+    batch.used += size;
+    ++batch.count;
+    const uint32_t mine = batch.number;
+    if (!writing.load(std::memory_order_relaxed)) {
+        WriteBatches();
+        return;
+    }
+    queue_lock.unlock();
 
-void LogChannel::WaitForTurn(QueuedLine& queued) {
+    // Another thread is writing: it is usually about to finish.
     for (int spin = 0; spin < kWaitSpins; ++spin) {
-        if (queued.done.load(std::memory_order_acquire) || queued.lead.load(std::memory_order_acquire)) return;
-        // With more threads than processors the writer may be waiting for
-        // this one's processor: it is given up now and then.
-        if (spin % kSpinsPerYield == kSpinsPerYield - 1) {
-            SwitchToThread();
+        if (Written(mine)) return;
+        if (!writing.load(std::memory_order_acquire)) break;
+        YieldProcessor();
+    }
+    queue_lock.lock();
+    while (!Written(mine)) {
+        if (writing.load(std::memory_order_relaxed)) {
+            SleepUntilWritten(mine);
         } else {
-            YieldProcessor();
+            // No thread is writing, and this line's batch is the open one.
+            WriteBatches();
+            return;
         }
     }
-    std::lock_guard<RecursiveLock> guard(queue_lock);
-    ++waiting;
-    while (!queued.done.load(std::memory_order_acquire) && !queued.lead.load(std::memory_order_acquire)) {
-        if (!SleepConditionVariableCS(&queue_written, queue_lock.native(), kWriterWaitMs) &&
-            !queued.done.load(std::memory_order_acquire)) {
-            queued.lead.store(true, std::memory_order_relaxed);
+    queue_lock.unlock();
+}
+
+void LogChannel::SleepUntilWritten(uint32_t number) {
+    const uint32_t parity = number & 1;
+    ++sleepers[parity];
+    SleepConditionVariableSRW(&batch_written[parity], queue_lock.native(), INFINITE, 0);
+    --sleepers[parity];
+}
+
+void LogChannel::WriteBatches() {
+    writing.store(true, std::memory_order_relaxed);
+    for (int round = 1;; ++round) {
+        LineBatch& batch = *open_batch;
+        LineBatch& next = open_batch == &batches[0] ? batches[1] : batches[0];
+        next.used = 0;
+        next.count = 0;
+        next.number = batch.number + 1;
+        open_batch = &next;
+        queue_lock.unlock();
+        {
+            std::lock_guard<RecursiveLock> guard(channel_lock);
+            WriteBatch(batch);
         }
+        queue_lock.lock();
+        written_batch.store(batch.number, std::memory_order_release);
+        // Lines that came meanwhile are written by this thread, which is
+        // running, rather than by one that must first be woken; after
+        // kBatchesAWriter batches the open one's threads are woken, and
+        // whichever runs first writes it.
+        const bool more = open_batch->count > 0 && round < kBatchesAWriter;
+        if (!more) writing.store(false, std::memory_order_release);
+        const uint32_t served = batch.number & 1;
+        const uint32_t open = open_batch->number & 1;
+        const bool wake_served = sleepers[served] > 0;
+        const bool wake_open = !more && open_batch->count > 0 && sleepers[open] > 0;
+        // Woken with queue_lock let go, which each of them takes again.
+        queue_lock.unlock();
+        if (wake_served) WakeAllConditionVariable(&batch_written[served]);
+        if (wake_open) WakeAllConditionVariable(&batch_written[open]);
+        if (!more) return;
+        queue_lock.lock();
     }
-    --waiting;
 }
 
-void LogChannel::WriteQueue(FileWriter write) {
-    std::lock_guard<RecursiveLock> guard(channel_lock);
-    QueuedLine* batch = nullptr;
-    {
-        std::lock_guard<RecursiveLock> queue_guard(queue_lock);
-        batch = queue_head;
-        queue_head = nullptr;
-        queue_tail = nullptr;
-    }
-    if (batch != nullptr) WriteLines(batch, write);
-
-    std::lock_guard<RecursiveLock> queue_guard(queue_lock);
-    // A waiting thread returns as soon as it sees its line done, and its
-    // line goes with its stack: the next one is read first.
-    for (QueuedLine* line = batch; line != nullptr;) {
-        QueuedLine* next = line->next;
-        line->done.store(true, std::memory_order_release);
-        line = next;
-    }
-    // Lines queued meanwhile: their first thread writes them next.
-    if (queue_head != nullptr) {
-        queue_head->lead.store(true, std::memory_order_release);
-    } else {
-        writing = false;
-    }
-    if (waiting > 0) WakeAllConditionVariable(&queue_written);
-}
-
-void LogChannel::WriteLines(QueuedLine* batch, FileWriter write) {
+void LogChannel::WriteBatch(const LineBatch& batch) {
     // A channel without a path drops its records.
     if (!folder.IsSet()) return;
 
-    // A lone line is written from where it lies; lines are gathered only
-    // once a second one joins.
-    char gathered[kBatchBytes];
-    const char* data = gathered;
-    size_t sizes[kBatchLines];
-    size_t used = 0;
-    size_t lines = 0;
-    auto flush = [&] {
-        if (lines == 0) return;
-        DWORD written = 0;
-        const bool whole = write(file, data, static_cast<DWORD>(used), &written, nullptr) && written == used;
-        if (whole) {
-            file_size += used;
-        } else {
-            // The lines written whole stay; what follows them is cut back.
-            size_t kept = 0;
-            for (size_t i = 0; i < lines && kept + sizes[i] <= written; ++i) kept += sizes[i];
-            file_size += kept;
-            CutBackToKeptSize();
-        }
-        used = 0;
-        lines = 0;
-    };
-
-    for (const QueuedLine* line = batch; line != nullptr; line = line->next) {
-        // A dropped record neither turns the file over nor opens one.
-        if (ConciseMode() != 0 && !PassesConciseFilter(line->message)) continue;
-        if (lines > 0) {
+    // Lines first..i-1 go into the open file together, from bytes + start.
+    size_t first = 0;
+    size_t start = 0;
+    size_t end = 0;
+    for (size_t i = 0; i < batch.count; ++i) {
+        const BatchLine& line = batch.lines[i];
+        if (i > first) {
             FileState state = CurrentFileState();
-            state.size += used;
-            if (lines == kBatchLines || used + line->size > kBatchBytes ||
-                DecideTurnover(state, line->time) != Turnover::kNone) {
-                flush();
+            state.size += end - start;
+            if (DecideTurnover(state, line.time) != Turnover::kNone) {
+                WriteLines(batch.bytes + start, batch.lines + first, i - first);
+                first = i;
+                start = end;
             }
         }
-        if (lines == 0) {
-            if (!PrepareFile(line->time)) continue;
-            data = line->text;
-        } else {
-            if (data != gathered) std::memcpy(gathered, data, used);
-            data = gathered;
-            std::memcpy(gathered + used, line->text, line->size);
+        // A line for which no file can be opened is dropped.
+        if (i == first && !PrepareFile(line.time)) {
+            first = i + 1;
+            start = end + line.size;
         }
-        used += line->size;
-        sizes[lines++] = line->size;
+        end += line.size;
     }
-    flush();
+    if (first < batch.count) WriteLines(batch.bytes + start, batch.lines + first, batch.count - first);
+}
+
+void LogChannel::WriteLines(const char* bytes, const BatchLine* lines, size_t count) {
+    size_t size = 0;
+    for (size_t i = 0; i < count; ++i) size += lines[i].size;
+    while (count > 0) {
+        DWORD written = 0;
+        const bool done = seams.write(file, bytes, static_cast<DWORD>(size), &written, nullptr) != 0;
+        if (done && written == size) {
+            file_size += size;
+            return;
+        }
+        // The lines written whole stay, also one that the write ended at;
+        // what follows them is cut back.
+        size_t kept = 0;
+        size_t kept_lines = 0;
+        while (kept_lines < count && kept + lines[kept_lines].size <= written) kept += lines[kept_lines++].size;
+        file_size += kept;
+        CutBackToKeptSize();
+        // The line the write cut is lost, and so is the first line when the
+        // write took nothing: every write goes at least one line further.
+        if (kept_lines < count && (written > kept || kept_lines == 0)) kept += lines[kept_lines++].size;
+        bytes += kept;
+        size -= kept;
+        lines += kept_lines;
+        count -= kept_lines;
+    }
+}
+
+void LogChannel::WriteAtExit(RecordLine& made) {
+    // Every other thread is gone. One ended while it held channel_lock left
+    // the file as its write left it: the line goes into the open file, with
+    // no turnover and no open, whose own locks it may also hold.
+    std::unique_lock<RecursiveLock> lock(channel_lock, std::try_to_lock);
+    LocalTime now;
+    seams.clock(now);
+    if (ConciseMode() != 0 && !PassesConciseFilter(made.message)) return;
+    BatchLine line;
+    line.time = now;
+    const char* text = StampRecordLine(made, now, ++sequence, line.size);
+    if (base_path[0] == '\0') return;
+    if (lock.owns_lock() ? !PrepareFile(now) : !FileIsOpen()) return;
+    WriteLines(text, &line, 1);
 }
 
 bool LogChannel::PrepareFile(const LocalTime& now) {

@@ -2,6 +2,10 @@
 // records in order, none missing.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -88,6 +92,63 @@ TEST_F(Threads, EightThreadsOnEightChannels) {
     }
     for (std::thread& t : threads) t.join();
     for (int w = 0; w < kThreads; ++w) ExpectWholeAndInOrder(dir, "own" + std::to_string(w), w, 1, kRecords);
+}
+
+struct RecordTimes {
+    double median_us;
+    double p90_us;  // nine records in ten take no longer
+};
+
+// How long `records` records written on `channel` by this thread take.
+RecordTimes TimeRecords(TaquilDll& dll, const char* channel, int records) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    std::vector<double> us;
+    for (int s = 0; s < records; ++s) {
+        LARGE_INTEGER start;
+        LARGE_INTEGER end;
+        QueryPerformanceCounter(&start);
+        dll.Write(4, channel, "t.cpp", s, "small s%d end\n", s);
+        QueryPerformanceCounter(&end);
+        us.push_back(static_cast<double>(end.QuadPart - start.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart));
+    }
+    std::sort(us.begin(), us.end());
+    return RecordTimes{us[us.size() / 2], us[us.size() * 9 / 10]};
+}
+
+// A thread that writes 1 MiB messages, each made into a line cut to the line
+// cap, holds another thread's records on the same channel up only while its
+// own line is written, not while its message is made: their median, and
+// nine in ten of them, stay near what they take alone.
+TEST_F(Threads, HugeMessagesOfOneThreadDoNotHoldUpAnothersRecords) {
+    constexpr int kRecords = 2000;
+    constexpr double kMostSlowdown = 3.0;
+    dll.SetPrintOptions("huge", (dir / "huge").c_str(), 4194304);  // no turnover
+    dll.SetLogLevel("huge", 6);
+    const std::string huge(1 << 20, 'h');
+    const RecordTimes before = TimeRecords(dll, "huge", kRecords);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> huge_records{0};
+    std::thread writer([&] {
+        while (!stop.load()) {
+            dll.Write(4, "huge", "t.cpp", 1, "%s\n", huge.c_str());
+            ++huge_records;
+        }
+    });
+    while (huge_records.load() == 0) Sleep(1);
+    const RecordTimes beside = TimeRecords(dll, "huge", kRecords);
+    stop = true;
+    writer.join();
+    const RecordTimes after = TimeRecords(dll, "huge", kRecords);
+
+    const double median = std::max(before.median_us, after.median_us);
+    const double p90 = std::max(before.p90_us, after.p90_us);
+    std::printf("beside 1 MiB messages: median %.1f us a record (alone %.1f), 90th percentile %.1f us (alone %.1f), "
+                "%d huge records\n", beside.median_us, median, beside.p90_us, p90, huge_records.load());
+    EXPECT_LE(beside.median_us, kMostSlowdown * median);
+    EXPECT_LE(beside.p90_us, kMostSlowdown * p90);
+    EXPECT_GT(huge_records.load(), 1);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 namespace TaquilTest {
 namespace {
 
+using Taquil::ChannelSeams;
 using Taquil::LocalTime;
 using Taquil::LogChannel;
 
@@ -51,7 +52,7 @@ void Write(LogChannel& channel, const char* name, int writer, int seq) {
     auto call = [&](const char* format, ...) {
         va_list args;
         va_start(args, format);
-        channel.WriteRecord(4, "day_change_test.cpp", seq, name, format, args, CrossingMidnight);
+        channel.WriteRecord(4, "day_change_test.cpp", seq, name, format, args);
         va_end(args);
     };
     call("%s", payload.c_str());
@@ -114,6 +115,7 @@ std::string Date(const Record& record) { return record.time.substr(0, 10); }
 TEST(DayChange, WithoutSizeLimitTheNewDayStartsANewFile) {
     TempDir dir;
     TestChannel channel;
+    channel.SetSeams(ChannelSeams{CrossingMidnight});
     channel.SetPrintOptions((dir / "net").c_str(), 4194304);  // 4 GiB: no size limit
     channel.SetLevel(6);
     WriteAcrossMidnight(channel, "midnight");
@@ -138,6 +140,7 @@ TEST(DayChange, WithoutSizeLimitTheNewDayStartsANewFile) {
 TEST(DayChange, WithSizeLimitFilesRotateBySizeOnly) {
     TempDir dir;
     TestChannel channel;
+    channel.SetSeams(ChannelSeams{CrossingMidnight});
     // Some four files of 64 KiB: no backup is deleted.
     channel.SetPrintOptions((dir / "net").c_str(), 64);
     channel.SetLevel(6);
@@ -185,6 +188,7 @@ void OnTheDayOfClock(LocalTime& now) { now = {2024, 3, day_of_clock, 9, 0, 0, 0}
 TEST(DayChange, WithoutSizeLimitOptionsSetAgainStillStartEachDaysFile) {
     TempDir dir;
     TestChannel channel;
+    channel.SetSeams(ChannelSeams{OnTheDayOfClock});
     channel.SetLevel(6);
     constexpr int kDays = 8;
     for (int day = 1; day <= kDays; ++day) {
@@ -193,7 +197,7 @@ TEST(DayChange, WithoutSizeLimitOptionsSetAgainStillStartEachDaysFile) {
         auto call = [&](const char* format, ...) {
             va_list args;
             va_start(args, format);
-            channel.WriteRecord(4, "day_change_test.cpp", day, "daily", format, args, OnTheDayOfClock);
+            channel.WriteRecord(4, "day_change_test.cpp", day, "daily", format, args);
             va_end(args);
         };
         call("day %d\n", day);

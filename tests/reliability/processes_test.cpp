@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -288,6 +290,50 @@ TEST_F(Processes, AHostDllLogsFromItsDetachAtExit) {
     const std::string made = ReadFile(stem + "-new.log");
     EXPECT_NE(made.find("] tid:"), std::string::npos);
     EXPECT_EQ(made.substr(made.find(", ") + 2), "new channel\n");
+}
+
+// Workers are busy on three channels when the process exits, some of them
+// ended inside a record, perhaps holding a channel's locks. A host DLL
+// loaded after Taquil.dll, whose detach therefore runs first, logs twice to
+// each channel from it: every call returns at once, the rest of the detach
+// runs, and the records are in the files, whole.
+TEST_F(Processes, RecordsFromADetachAtExitAreWrittenAtOnceWhileWorkersWereEndedInsideRecords) {
+    constexpr int kChannels = 3;
+    constexpr int kRecordsAtExit = 2;
+    constexpr long long kWellUnderAWaitUs = 50000;
+    const std::string stem = dir / "busy";
+    HostProcess host("exit " + Quote(stem) + " " + std::to_string(kChannels));
+    ASSERT_TRUE(host.started());
+    EXPECT_NE(host.Wait(), HostProcess::kTimedOut);
+    const std::vector<std::string> results = SplitLines(ReadFile(stem + ".done"));
+    ASSERT_EQ(results.size(), static_cast<size_t>(kChannels * kRecordsAtExit)) << "the detach was cut short";
+    long long slowest = 0;
+    for (const std::string& result : results) {
+        int code = -1;
+        long long us = -1;
+        ASSERT_EQ(std::sscanf(result.c_str(), "%d %lld", &code, &us), 2) << result;
+        EXPECT_EQ(code, 0) << result;
+        EXPECT_LT(us, kWellUnderAWaitUs) << result;
+        slowest = std::max(slowest, us);
+    }
+    for (int c = 0; c < kChannels; ++c) {
+        const std::vector<std::string> lines = SplitLines(ReadFile(stem + "-" + std::to_string(c) + ".log"));
+        int from_the_detach = 0;
+        int workers = 0;
+        for (const std::string& line : lines) {
+            if (line.find("from the detach ") != std::string::npos) {
+                EXPECT_EQ(line[0], '[') << line;
+                EXPECT_EQ(line.substr(line.size() - 18), "from the detach " + std::to_string(from_the_detach) + "\n");
+                ++from_the_detach;
+            } else {
+                workers += line.find(" end\n") != std::string::npos;
+            }
+        }
+        EXPECT_EQ(from_the_detach, kRecordsAtExit) << "channel " << c;
+        EXPECT_GT(workers, 0) << "channel " << c;
+    }
+    Figure("records from a detach at exit: %d of %d written, the slowest in %lld us", kChannels * kRecordsAtExit,
+           static_cast<int>(results.size()), slowest);
 }
 
 // A host installed in a folder whose name the ANSI code page cannot spell

@@ -15,6 +15,11 @@
 //   detach <channel> <path>
 //       loads shutdown_logger.dll, which loads Taquil.dll and logs from its
 //       own detach when this process ends by returning from main
+//   exit <stem> <channels>
+//       sets channels busy0.. to "<stem>-0".., loads exit_logger.dll, which
+//       logs from its own detach, starts workers that write to every
+//       channel without end, and returns from main once they are busy: the
+//       process exits while workers are inside records
 //   config <channel> <path>
 //       sets threshold 1 and writes a debug record every 20 ms until one
 //       reaches the file: the watcher applied the configuration file beside
@@ -22,6 +27,7 @@
 // The exit code is 0 when every call returned 0 and the events came.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +123,54 @@ int Detach(char** argv) {
     return start(argv[0], argv[1]) == 0 ? 0 : 42;
 }
 
+constexpr int kWorkersAChannel = 4;
+
+struct Worker {
+    TaquilDll* dll;
+    int channel;
+    int number;
+    std::atomic<int>* records;
+};
+
+DWORD WINAPI WriteWithoutEnd(void* argument) {
+    const Worker& worker = *static_cast<Worker*>(argument);
+    char channel[16];
+    std::snprintf(channel, sizeof channel, "busy%d", worker.channel);
+    for (int seq = 0;; ++seq) {
+        worker.dll->Write(4, channel, "reliability_host.cpp", seq, "worker %d record %d end\n", worker.number, seq);
+        ++*worker.records;
+    }
+}
+
+int Exit(char** argv) {
+    // Loaded before the logger's DLL, so detached after it.
+    auto* dll = new TaquilDll;  // held to the end of the process
+    if (!dll->ok()) return 10;
+    const int channels = std::atoi(argv[1]);
+    for (int c = 0; c < channels; ++c) {
+        const std::string channel = "busy" + std::to_string(c);
+        dll->SetPrintOptions(channel.c_str(), (std::string(argv[0]) + "-" + std::to_string(c)).c_str(), kOneFileKb);
+        dll->SetLogLevel(channel.c_str(), 6);
+    }
+    HMODULE logger = LoadLibraryA("exit_logger.dll");
+    if (logger == nullptr) return 40;
+    using StartFn = int (*)(const char*, int);
+    auto start = reinterpret_cast<StartFn>(reinterpret_cast<void*>(GetProcAddress(logger, "StartLogging")));
+    if (start == nullptr || start(argv[0], channels) != 0) return 41;
+    static std::atomic<int> records{0};
+    for (int c = 0; c < channels; ++c) {
+        for (int w = 0; w < kWorkersAChannel; ++w) {
+            auto* worker = new Worker{dll, c, w, &records};
+            HANDLE thread = CreateThread(nullptr, 0, WriteWithoutEnd, worker, 0, nullptr);
+            if (thread == nullptr) return 43;
+            CloseHandle(thread);
+        }
+    }
+    // Every worker is running and writing by then.
+    while (records.load() < 1000 * channels * kWorkersAChannel) Sleep(1);
+    return 0;
+}
+
 int Config(char** argv) {
     TaquilDll dll;
     if (!dll.ok()) return 10;
@@ -142,6 +196,7 @@ int main(int argc, char** argv) {
     if (mode == "wait" && argc == 3) return WaitFor(argv[2]) ? 0 : 31;
     if (mode == "detach" && argc == 4) return Detach(argv + 2);
     if (mode == "config" && argc == 4) return Config(argv + 2);
+    if (mode == "exit" && argc == 4) return Exit(argv + 2);
     std::fprintf(stderr, "reliability_host: bad arguments\n");
     return 2;
 }

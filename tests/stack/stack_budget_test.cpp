@@ -179,8 +179,9 @@ protected:
     // Writes `count` records of some 140 bytes to files of 1 KiB, keeping one
     // file besides the current one: a turnover every eight records or so,
     // and from the second one on the oldest file deleted. The deepest.
-    StackUse Rotations(const std::string& folder, int naming, int count) {
+    StackUse Rotations(const std::string& folder, int naming, int count, int layout = TAQUIL_LAYOUT_CLASSIC) {
         Open("net", folder + "net", 1, 1, naming);
+        dll.SetChannelOption("net", TAQUIL_OPTION_LAYOUT, layout);
         StackUse deepest;
         for (int i = 0; i < count; ++i) deepest = Deeper(deepest, Write("net", i));
         Close("net");
@@ -254,6 +255,12 @@ TEST_F(StackBudget, RotatingRecord) {
 
 TEST_F(StackBudget, DirectSchemeRotatingRecord) {
     Report("a record that starts the direct scheme's next file", Rotations(dir.path(), TAQUIL_NAMING_DIRECT, 60));
+}
+
+// A JSON line keeps the host's message beside the escaped one.
+TEST_F(StackBudget, JsonLayoutRotatingRecord) {
+    Report("a record in the JSON layout that rotates",
+           Rotations(dir.path(), TAQUIL_NAMING_RENAMED, 60, TAQUIL_LAYOUT_JSON));
 }
 
 TEST_F(StackBudget, LongPathRotatingRecord) {

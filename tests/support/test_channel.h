@@ -59,8 +59,9 @@ inline std::string LineOf(const Taquil::LocalTime& when, const std::string& mess
 
 // A channel that closes its log file when the test ends (a real channel
 // never does, and the test's TempDir could not be removed under it), with
-// the record writer driven as a host drives it.
+// the record writer driven as a host drives it, on the test clock.
 struct TestChannel : Taquil::LogChannel {
+    TestChannel() { SetSeams(Taquil::ChannelSeams{TestClock}); }
     ~TestChannel() { CloseFileIfIdle(); }
 
     // Sets the path and the size in KiB, and a threshold that lets every
@@ -70,12 +71,11 @@ struct TestChannel : Taquil::LogChannel {
         SetLevel(6);
     }
 
-    // Writes a record of `message` dated `when` through `write`; the line it
-    // makes (written or not).
-    std::string Write(const Taquil::LocalTime& when, const std::string& message,
-                      Taquil::FileWriter write = ::WriteFile) {
+    // Writes a record of `message` dated `when`; the line it makes
+    // (written or not).
+    std::string Write(const Taquil::LocalTime& when, const std::string& message) {
         ThreadNow() = when;
-        Record(write, "%s", message.c_str());
+        Record("%s", message.c_str());
         return LineOf(when, message);
     }
 
@@ -86,10 +86,10 @@ struct TestChannel : Taquil::LogChannel {
     }
 
 private:
-    void Record(Taquil::FileWriter write, const char* format, ...) {
+    void Record(const char* format, ...) {
         va_list args;
         va_start(args, format);
-        WriteRecord(kRecordSeverity, "C:\\src\\unit.cpp", kRecordSourceLine, "net", format, args, TestClock, write);
+        WriteRecord(kRecordSeverity, "C:\\src\\unit.cpp", kRecordSourceLine, "net", format, args);
         va_end(args);
     }
 };

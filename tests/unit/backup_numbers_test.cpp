@@ -14,6 +14,7 @@ namespace {
 void FifthOfMarch(Taquil::LocalTime& now) { now = {2024, 3, 5, 9, 0, 0, 0}; }
 
 struct Channel : Taquil::LogChannel {
+    Channel() { SetSeams(Taquil::ChannelSeams{FifthOfMarch}); }
     ~Channel() { CloseFileIfIdle(); }
 
     void Write(const std::string& text) { Call("%s", text.c_str()); }
@@ -22,7 +23,7 @@ private:
     void Call(const char* format, ...) {
         va_list args;
         va_start(args, format);
-        WriteRecord(4, "numbers.cpp", 1, "net", format, args, FifthOfMarch);
+        WriteRecord(4, "numbers.cpp", 1, "net", format, args);
         va_end(args);
     }
 };

@@ -28,13 +28,14 @@ class ChannelLayout : public ::testing::Test {
 protected:
     void SetUp() override {
         g_now = {2026, 12, 31, 21, 42, 9, 123, 330};
+        channel.SetSeams(Taquil::ChannelSeams{TestClock});
         channel.SetPrintOptions((dir / "net").c_str(), 1024);
         channel.SetLevel(6);
     }
     void Write(const char* format, ...) {
         va_list args;
         va_start(args, format);
-        channel.WriteRecord(4, "C:\\src\\w.cpp", 7, "net", format, args, TestClock);
+        channel.WriteRecord(4, "C:\\src\\w.cpp", 7, "net", format, args);
         va_end(args);
     }
     std::vector<std::string> Lines() const { return SplitLines(ReadFile(dir / "net.log")); }

@@ -36,12 +36,13 @@ void TestClock(LocalTime& now) { now = g_now; }
 // A channel that closes its file when it goes, as a host's process does
 // when it ends.
 struct Channel : Taquil::LogChannel {
+    Channel() { SetSeams(Taquil::ChannelSeams{TestClock}); }
     ~Channel() { CloseFileIfIdle(); }
 
     void Write(const char* format, ...) {
         va_list args;
         va_start(args, format);
-        WriteRecord(4, "direct.cpp", 1, "net", format, args, TestClock);
+        WriteRecord(4, "direct.cpp", 1, "net", format, args);
         va_end(args);
     }
 };

@@ -24,13 +24,14 @@ protected:
     void SetUp() override { g_now = {2024, 3, 4, 23, 59, 59, 900}; }
 
     void Setup(int size_kb) {
+        channel.SetSeams(ChannelSeams{TestClock});
         channel.SetPrintOptions((dir / "net").c_str(), size_kb);
         channel.SetLevel(6);
     }
     void Write(const char* format, ...) {
         va_list args;
         va_start(args, format);
-        channel.WriteRecord(4, "C:\\src\\w.cpp", 7, "net", format, args, TestClock);
+        channel.WriteRecord(4, "C:\\src\\w.cpp", 7, "net", format, args);
         va_end(args);
     }
     std::string Current() const { return ReadFile(dir / "net.log"); }
@@ -110,12 +111,16 @@ TEST_F(RecordWriter, ADroppedRecordNeitherRotatesNorWrites) {
     EXPECT_NE(Current().find("back\n"), std::string::npos);
 }
 
-// A disk that fills up: WriteFile writes only the first g_room bytes of a
-// line, and reports success or failure as g_reports_success says.
-DWORD g_room = 0;
+// A disk that fills up: WriteFile writes only the first g_room bytes of
+// the next write, and reports success or failure as g_reports_success
+// says; the writes after it are whole again.
+constexpr DWORD kRoomForAll = MAXDWORD;
+DWORD g_room = kRoomForAll;
 bool g_reports_success = true;
 BOOL WINAPI FullDiskWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED) {
+    if (g_room == kRoomForAll) return ::WriteFile(file, data, size, written, nullptr);
     const BOOL wrote = ::WriteFile(file, data, size < g_room ? size : g_room, written, nullptr);
+    g_room = kRoomForAll;
     return g_reports_success ? wrote : FALSE;
 }
 
@@ -129,13 +134,14 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
     for (const Case& c : cases) {
         TempDir case_dir;
         TaquilTest::TestChannel case_channel;
+        case_channel.SetSeams(ChannelSeams{TestClock, FullDiskWrite});
         case_channel.SetPrintOptions((case_dir / "net").c_str(), 1);
         case_channel.SetLevel(6);
-        auto write = [&case_channel](FileWriter writer, const char* message) {
+        auto write = [&case_channel](const char* message) {
             auto call = [&](const char* format, ...) {
                 va_list args;
                 va_start(args, format);
-                case_channel.WriteRecord(4, "w.cpp", 7, "net", format, args, TestClock, writer);
+                case_channel.WriteRecord(4, "w.cpp", 7, "net", format, args);
                 va_end(args);
             };
             call("%s", message);
@@ -143,15 +149,15 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
         const std::string first = "first " + std::string(150, 'a') + "\n";
         const std::string lost = "lost " + std::string(150, 'b') + "\n";
         const std::string after = "after " + std::string(150, 'c') + "\n";
-        write(::WriteFile, first.c_str());
+        write(first.c_str());
         const std::string before = ReadFile(case_dir / "net.log");
         g_room = c.room;
         g_reports_success = c.reports_success;
-        write(FullDiskWrite, lost.c_str());
+        write(lost.c_str());
         EXPECT_EQ(ReadFile(case_dir / "net.log"), before) << c.what;
 
         // Space is back: the next record is a line of its own.
-        write(::WriteFile, after.c_str());
+        write(after.c_str());
         const auto lines = SplitLines(ReadFile(case_dir / "net.log"));
         ASSERT_EQ(lines.size(), 2u) << c.what;
         EXPECT_EQ(lines[0].substr(lines[0].size() - first.size()), first) << c.what;
@@ -163,9 +169,9 @@ TEST_F(RecordWriter, AShortOrFailedWriteLeavesNoPartOfTheLine) {
         const size_t size = ReadFile(case_dir / "net.log").size();
         case_channel.WriteLineOf(g_now, 1024 - size);
         ASSERT_EQ(ReadFile(case_dir / "net.log").size(), 1024u) << c.what;
-        write(::WriteFile, "at the limit\n");
+        write("at the limit\n");
         EXPECT_EQ(ListDirectory(case_dir.path()).size(), 1u) << c.what;
-        write(::WriteFile, "over the limit\n");
+        write("over the limit\n");
         EXPECT_EQ(ListDirectory(case_dir.path()).size(), 2u) << c.what;
     }
 }

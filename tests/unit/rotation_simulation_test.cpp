@@ -92,6 +92,7 @@ std::string DateOf(uint64_t ticks) {
 
 // A host's channel, whose file closes when the host's process ends.
 struct Channel : Taquil::LogChannel {
+    Channel() { SetSeams(Taquil::ChannelSeams{ModelClock}); }
     ~Channel() { CloseFileIfIdle(); }
 };
 
@@ -125,7 +126,7 @@ void Write(Channel& channel, int seq, size_t length) {
     auto call = [&](const char* format, ...) {
         va_list args;
         va_start(args, format);
-        channel.WriteRecord(4, "rotation_simulation_test.cpp", seq, "sim", format, args, ModelClock);
+        channel.WriteRecord(4, "rotation_simulation_test.cpp", seq, "sim", format, args);
         va_end(args);
     };
     call("%s", message.c_str());
