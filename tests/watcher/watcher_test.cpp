@@ -5,7 +5,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "support/json_checker.h"
 #include "support/taquil_dll.h"
 #include "support/test_files.h"
 #include "watcher/quick_watch.h"
@@ -140,6 +142,62 @@ TEST_F(Watcher, OnlyTheDebugSectionCounts) {
     // Concise mode on: the pass has read the file.
     ASSERT_TRUE(WaitForConciseMode("net"));
     EXPECT_EQ(ObservedLevel("net"), 1) << "loglevel of another section is not applied";
+}
+
+// layout=2 and timestamps=3 turn a host's channel to JSON lines stamped in
+// UTC within a pass; the lines before stay classic, and once the pass is
+// seen every line is such a JSON object, valid for a strict reader.
+TEST_F(Watcher, LayoutAndTimeStampsFromTheFile) {
+    MakeChannel("net", 6);
+    dll.Write(4, "net", "w.cpp", 1, "before\n");
+    WriteFile(ini, "[DEBUG]\r\nlayout=2\r\ntimestamps=3\r\n");
+    auto is_utc_json = [](const std::string& line) {
+        std::string error;
+        const std::vector<JsonMember> members = ReadJsonObject(line, error);
+        const std::string time = JsonValue(members, "time");
+        return !members.empty() && time.size() == 24 && time.back() == 'Z';
+    };
+    const DWORD start = GetTickCount();
+    bool applied = false;
+    for (int probe = 0; !applied && GetTickCount() - start < kPassWaitMs; ++probe) {
+        dll.Write(4, "net", "w.cpp", 2, "probe %d\n", probe);
+        const std::vector<std::string> lines = SplitLines(ReadFile(dir / "net.log"));
+        applied = is_utc_json(lines.back());
+        if (!applied) Sleep(kPollMs);
+    }
+    ASSERT_TRUE(applied) << "no JSON line stamped in UTC within a pass";
+    for (int after = 0; after < 20; ++after) dll.Write(4, "net", "w.cpp", 3, "after %d\n", after);
+    const std::vector<std::string> lines = SplitLines(ReadFile(dir / "net.log"));
+    ASSERT_GE(lines.size(), 22u);
+    EXPECT_TRUE(lines[0][0] == '[' && lines[0].find("] tid:") != std::string::npos) << "before the pass: " << lines[0];
+    for (size_t i = lines.size() - 20; i < lines.size(); ++i) {
+        EXPECT_TRUE(is_utc_json(lines[i])) << lines[i];
+        std::string error;
+        EXPECT_EQ(JsonValue(ReadJsonObject(lines[i], error), "msg"), "after " + std::to_string(i - (lines.size() - 20)));
+    }
+}
+
+// maxagedays=3 gives a direct-scheme channel its age limit within a pass:
+// the next file it starts takes an old file with it, and no younger one.
+TEST_F(Watcher, AgeLimitFromTheFile) {
+    const std::string old_file = dir / "net.log_2000-01-01_0";
+    const std::string young_file = dir / ("net.log_" + Today() + "_0");
+    WriteFile(old_file, "old\r\n");
+    WriteFile(young_file, "young\r\n");
+    MakeChannel("net", 6);
+    dll.SetFileOptions("net", 999, 2);
+    dll.Write(4, "net", "w.cpp", 1, "first\n");
+    ASSERT_TRUE(FileExists(old_file)) << "no age limit before the pass";
+    WriteFile(ini, "[DEBUG]\r\nmaxagedays=3\r\n");
+    const DWORD start = GetTickCount();
+    while (FileExists(old_file) && GetTickCount() - start < kPassWaitMs) {
+        Sleep(kPollMs);
+        // Each setting of the path starts a new file.
+        dll.SetPrintOptions("net", (dir / "net").c_str(), 65536);
+        dll.Write(4, "net", "w.cpp", 2, "next\n");
+    }
+    EXPECT_FALSE(FileExists(old_file)) << "the file of 2000 outlived a pass";
+    EXPECT_TRUE(FileExists(young_file)) << "today's file went too";
 }
 
 TEST_F(Watcher, FileInTheCurrentDirectoryIsNotFound) {
