@@ -75,17 +75,6 @@ void TurnOver(ChannelFiles& files, bool earlier_run, const LocalTime& now) {
     }
 }
 
-// Only "<stem>.log_YYYY-MM-DD_<number>" exactly is a file of the scheme.
-bool ReadName(const char* name, const char* stem, NameFacts& out) {
-    NumberedName numbered;
-    if (!ParseNumberedName(name, stem, numbered)) return false;
-    out.date = numbered.date;
-    out.numbered = true;
-    out.period = numbered.date;
-    out.number = numbered.number;
-    return true;
-}
-
 bool Older(const SweptFile& a, const SweptFile& b) {
     return a.period < b.period || (a.period == b.period && a.number < b.number);
 }
@@ -93,6 +82,6 @@ bool Older(const SweptFile& a, const SweptFile& b) {
 }  // namespace
 
 extern const NamingScheme kDirectScheme = {FileNaming::kDirect, OpenNext, /*reopens_closed_file=*/false, TurnOver,
-                                           DayPeriod, ReadName, Older};
+                                           DayPeriod, ReadDatedNumberedName, Older};
 
 }  // namespace Taquil

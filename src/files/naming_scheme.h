@@ -90,6 +90,10 @@ struct NamingScheme {
     bool (*older)(const SweptFile& a, const SweptFile& b);
 };
 
+// Fills `out` from a bare name "<stem>.log_YYYY-MM-DD_<number>" (dated by
+// its day, numbered within it); false, leaving `out`, for any other name.
+bool ReadDatedNumberedName(const char* name, const char* stem, NameFacts& out);
+
 // The scheme of a number; null for a number that names none.
 const NamingScheme* SchemeOfNumber(int32_t number);
 

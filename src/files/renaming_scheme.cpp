@@ -92,12 +92,7 @@ OpenedFile OpenCurrent(ChannelFiles& files, const LocalTime&) {
 
 // Every "<stem>.log_*" is a backup; a dated and numbered one says so.
 bool ReadName(const char* name, const char* stem, NameFacts& out) {
-    NumberedName numbered;
-    if (!ParseNumberedName(name, stem, numbered)) return true;
-    out.date = numbered.date;
-    out.numbered = true;
-    out.period = numbered.date;
-    out.number = numbered.number;
+    ReadDatedNumberedName(name, stem, out);
     return true;
 }
 
