@@ -140,8 +140,11 @@ void MoveFilesOneDayBack(const std::string& dir) {
 // one day on between days. After every day:
 // - size: no file passes the limit by more than the one record that finds
 //   it past the limit;
-// - count: at most `backups` files besides one: each host counts the
-//   files after it made its own, so the last to make one sees every file;
+// - count: while the day's hosts run together, at most `backups` files
+//   besides one of each host (each keeps the count besides the file it
+//   writes, and hosts that make their files at the same moment may each
+//   count the others' among the kept); after one more host alone, which
+//   counts every file after making its own, `backups` besides one;
 // - age: no file is dated more than the age limit's days before today;
 // - days: every file holds the records of one day's host only, and is
 //   named with that day's date as moved since;
@@ -178,8 +181,15 @@ TEST_F(Days, EverythingTogetherOverManyDays) {
             run.tag = "d" + std::to_string(day) + "h" + std::to_string(host);
             runs.push_back(run);
         }
-        const std::vector<int> written = RunHosts(runs, scratch.path());
-        for (int host = 0; host < kHosts; ++host) {
+        std::vector<int> written = RunHosts(runs, scratch.path());
+        EXPECT_LE(ReadChannelFiles(dir.path()).size(), static_cast<size_t>(kBackups + kHosts));
+        // Then one host alone, which counts every file after making its own.
+        HostRun last = runs.back();
+        last.tag = "d" + std::to_string(day) + "h" + std::to_string(kHosts);
+        last.records = kRecords;
+        runs.push_back(last);
+        written.push_back(RunHosts({last}, scratch.path()).front());
+        for (size_t host = 0; host < runs.size(); ++host) {
             ASSERT_EQ(written[host], runs[host].records) << runs[host].tag << " failed";
             counts[runs[host].tag] = runs[host].records;
             day_of_tag[runs[host].tag] = day;
@@ -208,7 +218,7 @@ TEST_F(Days, EverythingTogetherOverManyDays) {
         EXPECT_EQ(records_of_day.rbegin()->first, day);
         for (auto it = std::next(records_of_day.begin()); it != records_of_day.end(); ++it) {
             const int records = it->first % 6 == 5 ? kBusyDayRecords : kRecords;
-            EXPECT_EQ(it->second, kHosts * records)
+            EXPECT_EQ(it->second, kHosts * records + kRecords)
                 << "day " << it->first << " lost records while an older day kept some";
         }
     }
