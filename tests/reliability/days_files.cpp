@@ -118,7 +118,15 @@ std::vector<int> RunHosts(const std::vector<HostRun>& runs, const std::string& s
             GetExitCodeProcess(host.process, &code);
             CloseHandle(host.process);
             const std::string printed = ReadFile(host.output);
-            if (code == 0 && !printed.empty()) count = std::atoi(printed.c_str());
+            if (code == 0 && !printed.empty()) {
+                count = std::atoi(printed.c_str());
+            } else {
+                // What the host said tells a fault of its own from one of Wine's.
+                std::printf("[  HOST   ] exit code %lu, printed: %s\n", static_cast<unsigned long>(code),
+                            printed.substr(0, 400).c_str());
+            }
+        } else {
+            std::printf("[  HOST   ] not started\n");
         }
         counts.push_back(count);
     }

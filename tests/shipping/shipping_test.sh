@@ -283,13 +283,14 @@ case $fault in
         run_host 1
         ship_all
         check_collected never
-        # The file the first scheme leaves behind, which the direct scheme
-        # moves aside under a name the new glob matches: imfile mostly finds
-        # its saved position under that name, but not always (seen once on a
-        # loaded machine), and then ships that file's lines once more. Those
-        # lines, told by their whole text, may come again once; no other.
+        # The files the first scheme leaves behind, which the new glob
+        # matches (its backups, and its current file once the direct scheme
+        # has moved it aside): imfile mostly finds their saved positions
+        # under those names, but not always (seen on a loaded machine), and
+        # then ships such a file's lines once more. Those lines, told by
+        # their whole text, may come again once; no other.
         left_behind=$work/left-behind.log
-        cp logs/ship.log "$left_behind"
+        cat logs/ship.log* >"$left_behind"
         following=$follow
         collected=$work/collected-direct.log
         start_collector "$port"
@@ -297,7 +298,7 @@ case $fault in
         run_host "$naming"
         ship_all
         again=$(LC_ALL=C grep -cxF -f "$left_behind" "$collected" || true)
-        echo "collector: $again lines again of the $(lines "$left_behind") the first scheme left behind"
+        echo "collector: $again lines again of the $(lines "$left_behind") in the files the first scheme left behind"
         if [ "$again" -gt "$(lines "$left_behind")" ]; then
             echo "lines the first scheme left behind came more than once again"
             status=1
