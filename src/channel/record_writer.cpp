@@ -228,7 +228,8 @@ void LogChannel::WriteAtExit(RecordLine& made) {
     BatchLine line;
     line.time = now;
     const char* text = StampRecordLine(made, now, ++sequence, line.size);
-    if (base_path[0] == '\0') return;
+    // A channel without a path drops its records, as a batch's do.
+    if (!folder.IsSet()) return;
     if (lock.owns_lock() ? !PrepareFile(now) : !FileIsOpen()) return;
     WriteLines(text, &line, 1);
 }

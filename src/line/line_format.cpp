@@ -145,8 +145,14 @@ size_t FormatStamp(char* out, size_t capacity, const LocalTime& time) {
 
 size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t severity,
                     const char* name, const char* source_base, int32_t line) {
+    return FormatHeaderAfterStamp(out, capacity, FormatStamp(out, capacity, time), severity, name, source_base,
+                                  line);
+}
+
+size_t FormatHeaderAfterStamp(char* out, size_t capacity, size_t stamp_length, int32_t severity,
+                              const char* name, const char* source_base, int32_t line) {
     BoundedWriter w{out, capacity};
-    w.used = FormatStamp(out, capacity, time);
+    w.used = stamp_length;
     w.Put(LevelName(severity));
     w.Put(' ');
 

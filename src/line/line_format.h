@@ -49,6 +49,14 @@ size_t FormatStamp(char* out, size_t capacity, const LocalTime& time);
 size_t FormatHeader(char* out, size_t capacity, const LocalTime& time, int32_t severity,
                     const char* name, const char* source_base, int32_t line);
 
+// The header's part after its stamp, "%s %s %s:%d] ", cut as FormatHeader
+// cuts it, written at `out + stamp_length` behind a stamp of that length
+// at `out`, the start of a line of `capacity` bytes; returns the bytes of
+// the line written, the stamp's among them. The line is made before its
+// time is known, and the stamp goes in front of it afterwards.
+size_t FormatHeaderAfterStamp(char* out, size_t capacity, size_t stamp_length, int32_t severity,
+                              const char* name, const char* source_base, int32_t line);
+
 // Writes "tid:%d, " when `thread_id` is above 0, at most `capacity` bytes.
 size_t FormatThreadPart(char* out, size_t capacity, int32_t thread_id);
 

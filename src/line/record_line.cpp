@@ -37,15 +37,16 @@ struct Appender {
     }
 };
 
-// The classic layout: the header is made with a stand-in time whose stamp
-// is the plain stamp's width; the stamp itself comes under the lock.
+// The classic layout: the header after its stamp, from the blank that
+// follows the stamp on, with the room of the plain stamp's width kept in
+// front; the stamp itself comes under the lock.
 void MakeClassicLine(const RecordFields& fields, const char* format, va_list args, const CrtFormatter& crt,
                      RecordLine& out) {
     const size_t capacity = kLineCapacity - (ClassicStampSize(fields.stamps) - kClassicStampLength);
     char* start = out.bytes + kStampRoom - kClassicStampLength;
-    const LocalTime stand_in = {0, 0, 0, 0, 0, 0, 0};
-    size_t used = FormatHeader(start, capacity, stand_in, fields.severity, fields.channel,
-                               SourceBaseName(fields.source_file), fields.line);
+    start[kClassicStampLength] = ' ';
+    size_t used = FormatHeaderAfterStamp(start, capacity, kClassicStampLength + 1, fields.severity, fields.channel,
+                                         SourceBaseName(fields.source_file), fields.line);
     used += FormatThreadPart(start + used, capacity - used, static_cast<int32_t>(fields.thread_id));
     out.message = start + used;
     used += FormatMessageText(start + used, capacity - used, format, args, crt);
