@@ -21,7 +21,9 @@ public:
     // the holder is usually about to let go, then sleeps.
     void lock() noexcept {
         for (int tries = 0; tries < kTries; ++tries) {
-            if (TryAcquireSRWLockExclusive(&srw)) return;
+            // Only a lock that looks free is tried: a try takes the lock's
+            // cache line from its holder, a look only shares it.
+            if (!LooksTaken() && TryAcquireSRWLockExclusive(&srw)) return;
             YieldProcessor();
         }
         AcquireSRWLockExclusive(&srw);
@@ -33,6 +35,9 @@ public:
     SRWLOCK* native() noexcept { return &srw; }
 
 private:
+    // A free SRWLOCK is all zero, on Windows and under Wine.
+    bool LooksTaken() const noexcept { return *static_cast<void* const volatile*>(&srw.Ptr) != nullptr; }
+
     static constexpr int kTries = 1000;
     SRWLOCK srw = SRWLOCK_INIT;
 };

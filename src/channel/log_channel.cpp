@@ -7,6 +7,13 @@
 
 namespace Taquil {
 
+// A batch still held at unload holds lines that no thread writes any more;
+// the pool may be gone before the channel.
+LogChannel::~LogChannel() {
+    delete open_batch;
+    delete spare_batch;
+}
+
 void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
     std::lock_guard<RecursiveLock> guard(channel_lock);
     if (path == nullptr) return;
@@ -29,25 +36,15 @@ void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
         return;
     }
     base_path = folder.StemInUse();
-    if (!TakeBatches()) {
+    if (!ReserveBatches()) {
         folder.Clear();
         base_path = no_path;
         return;
     }
+    has_path.store(true, std::memory_order_relaxed);
     // A folder that cannot be made now (a drive not there yet) is made by
     // the first open that finds it missing, as is one removed later.
     CreateFolders(folder);
-}
-
-bool LogChannel::TakeBatches() {
-    if (batches) return true;
-    std::unique_ptr<LineBatch[]> block(new (std::nothrow) LineBatch[2]);
-    if (!block) return false;
-    block[0].number = 1;
-    std::lock_guard<ExclusiveLock> guard(queue_lock);
-    batches = std::move(block);
-    open_batch = &batches[0];
-    return true;
 }
 
 void LogChannel::SetFileOptions(int32_t backups, int32_t scheme) {

@@ -14,6 +14,7 @@
 #include "channel/channel_seams.h"
 #include "channel/concise_filter.h"
 #include "channel/exclusive_lock.h"
+#include "channel/line_batch.h"
 #include "files/file_names.h"
 #include "files/file_system.h"
 #include "files/naming_scheme.h"
@@ -36,14 +37,10 @@ constexpr int32_t kMostAgeDays = 36500;
 // Tries of a thread that finds channel_lock taken before it waits.
 constexpr DWORD kChannelLockSpinCount = 4000;
 
-// A batch of lines waiting to be written: its bytes, more than one full
-// line, and its lines at most.
-constexpr size_t kBatchBytes = 8192;
-constexpr size_t kBatchLines = 64;
-
 class LogChannel {
 public:
     LogChannel() = default;
+    ~LogChannel();
     LogChannel(const LogChannel&) = delete;
     LogChannel& operator=(const LogChannel&) = delete;
 
@@ -120,29 +117,9 @@ private:
     // The scheme the channel's next file is named by.
     const NamingScheme& Scheme() const { return *SchemeOfNumber(naming.load(std::memory_order_relaxed)); }
 
-    // Takes the two batches once, for the channel's first usable path;
-    // false without memory for them. Called with channel_lock held.
-    bool TakeBatches();
-
     // The channel's files as its schemes work on them, for one open or
     // turnover. Called with channel_lock held.
     ChannelFiles Files();
-
-    // Lines stamped in file order and waiting to be written, in the
-    // channel's own memory, so that a thread that leaves, is stopped or is
-    // ended takes none of them along. Two batches take turns: lines join
-    // the open one while the other is written.
-    struct BatchLine {
-        size_t size;
-        LocalTime time;  // the stamp's, for the turnover
-    };
-    struct LineBatch {
-        char bytes[kBatchBytes];
-        BatchLine lines[kBatchLines];
-        size_t used = 0;
-        size_t count = 0;
-        uint32_t number = 0;  // one more for each batch taken, from 1
-    };
 
     // Makes the record's line in a `Line` (the JSON layout keeps the host's
     // message beside its line), then queues and writes it.
@@ -154,20 +131,43 @@ private:
     // ended by the exit may hold.
     void WriteAtExit(RecordLine& made);
 
-    // Whether the batch numbered `number` is written.
-    bool Written(uint32_t number) const {
-        return static_cast<int32_t>(written_batch.load(std::memory_order_acquire) - number) >= 0;
+    // Whether the batch numbered `number` is written, by a reading of
+    // `progress`, and whether a thread is writing. Numbers are compared in
+    // 31 bits, as `progress` keeps them.
+    static bool WrittenIn(uint32_t seen, uint32_t number) {
+        return static_cast<int32_t>((seen & ~1u) - (number << 1)) >= 0;
     }
+    static bool WritingIn(uint32_t seen) { return (seen & 1) != 0; }
 
-    // Sleeps, queue_lock let go meanwhile, until a writer has written the
-    // batch numbered `number` or has left the writing to others; called
-    // with queue_lock held, and returns with it held.
+    // Returns once the batch numbered `number` is written, writing it when
+    // no other thread writes. Called with queue_lock let go; returns with it
+    // let go.
+    void WaitUntilWritten(uint32_t number);
+
+    // Sleeps until a writer has written the batch numbered `number` or has
+    // left the writing to others, or returns at once when it has. Called
+    // with queue_lock let go.
     void SleepUntilWritten(uint32_t number);
+
+    // Whether the open batch has room for a line whose rest is `rest_size`
+    // bytes, a batch taken from the pool when none is open. Called with
+    // queue_lock held.
+    bool OpenBatchHasRoom(size_t rest_size);
 
     // Takes the open batch and writes it, then the batches that filled
     // meanwhile, up to kBatchesAWriter in all. Called with queue_lock held;
     // returns with it let go.
     void WriteBatches();
+
+    // Writes a stamped line from the calling thread's own memory, when no
+    // batch could be had and no other thread writes; `number` is its place
+    // among the batches. Called with queue_lock held; returns with it let go.
+    void WriteAlone(const char* text, const BatchLine& line, uint32_t number);
+
+    // Makes the batch numbered `number` written and, unless `more`, no
+    // thread the writer, and wakes those that wait for either. Called with
+    // queue_lock held; returns with it let go.
+    void FinishBatch(uint32_t number, bool more);
 
     // Writes a batch under channel_lock: the turnover and the open for each
     // line, and one WriteFile for as many lines as go into one file
@@ -214,18 +214,16 @@ private:
     // Never held while channel_lock is taken.
     ExclusiveLock queue_lock;
     ChannelSeams seams;
-    // The two batches, taken with the channel's first usable path (a
-    // channel that never had one writes nothing and needs none) and kept
-    // from then on, so that no record takes memory and none is given back
-    // while a writer may use it. open_batch is null until then.
-    std::unique_ptr<LineBatch[]> batches;
+    // Whether the channel has had a usable path: one that never had one
+    // has nowhere to write.
+    std::atomic<bool> has_path{false};
+    // The number of the batch that lines join, or of the next one (from 1,
+    // one more for each batch taken), and that batch, from the pool, null
+    // while none waits.
+    uint32_t open_number = 1;
     LineBatch* open_batch = nullptr;
-    std::atomic<uint32_t> written_batch{0};  // the number of the last batch written
-    std::atomic<bool> writing{false};
-    // Threads asleep until a batch is written, by the parity of its number:
-    // a writer wakes exactly those its batch served.
-    CONDITION_VARIABLE batch_written[2] = {CONDITION_VARIABLE_INIT, CONDITION_VARIABLE_INIT};
-    int32_t sleepers[2] = {0, 0};
+    // A written batch kept for the next lines while lines wait.
+    LineBatch* spare_batch = nullptr;
     // The number of the channel's last record, from 1 in each load.
     uint64_t sequence = 0;
     ConciseState concise_state;
@@ -240,9 +238,9 @@ private:
     // that stem itself or a fallback (the stem and a number), in the room
     // the folder keeps for it, and no_path while there is no usable path.
     FileFolder folder;
+    uint32_t max_file_bytes = kDefaultMaxFileBytes;
     char no_path[1] = {};
     char* base_path = no_path;
-    uint32_t max_file_bytes = kDefaultMaxFileBytes;
     // The span of time the open file stands for (NamingScheme::period_of).
     int64_t file_period = 0;
     // The scheme of the open file.
@@ -254,6 +252,19 @@ private:
     // share mode admits readers only), so the size taken at the open and
     // advanced by every whole write is what GetFileSize would report.
     uint64_t file_size = 0;
+
+    // The writer's word, which waiting threads watch without a lock, kept
+    // apart by the file's fields from queue_lock and the queue's, which
+    // every record writes: twice the number of the last batch written, plus
+    // one while a thread is writing; one word, so that a sleeper wakes at a
+    // change of either.
+    std::atomic<uint32_t> progress{0};
+    // Threads asleep until a batch is written sleep on the word of its
+    // number's parity, which a writer changes when it has written such a
+    // batch, or leaves such an open batch to others: a writer wakes those
+    // its batch served, and no one else.
+    std::atomic<uint32_t> batch_done[2] = {{0}, {0}};
+    std::atomic<int32_t> sleepers{0};
 };
 
 }  // namespace Taquil

@@ -2,14 +2,17 @@
 // queue_lock, the clock, the concise filter, the number and the stamp, and
 // a copy into the channel's open batch; then, by whichever thread is running
 // when no other writes, the file's turnover and open and one WriteFile for
-// the lines of a batch that go into one file together. Nothing on this path
-// takes memory from the heap, the rotation and the fallback names included:
-// the line, the batches, every file name and the wide form of each path are
-// fixed buffers on the stack or in the channel. (A message longer than its
-// line is made again whole in memory of its own, to learn its line end.)
+// the lines of a batch that go into one file together. The rotation and the
+// fallback names included, the line, every file name and the wide form of
+// each path are fixed buffers on the stack or in the channel; a batch comes
+// from the pool, which takes from the heap only when more batches are in
+// use at once than ever before, and without memory for one a line is
+// written alone. (A message longer than its line is made again whole in
+// memory of its own, to learn its line end.)
 #include <cstring>
 
 #include "channel/log_channel.h"
+#include "channel/address_wait.h"
 #include "channel/process_exit.h"
 #include "files/file_system.h"
 #include "line/record_line.h"
@@ -60,18 +63,26 @@ __attribute__((noinline)) void LogChannel::WriteLineOf(const RecordFields& field
     }
 
     queue_lock.lock();
-    // A channel that never had a usable path has nowhere to write.
-    if (open_batch == nullptr) {
+    if (!has_path.load(std::memory_order_relaxed)) {
         queue_lock.unlock();
         return;
     }
-    // A full batch is written before the line joins the next.
-    while (open_batch->count == kBatchLines || open_batch->used + kStampRoom + made.rest_size > kBatchBytes) {
-        if (writing.load(std::memory_order_relaxed)) {
-            SleepUntilWritten(open_batch->number - 1);
-        } else {
+    // A full batch is written before the line joins the next; with no
+    // memory for a batch, a line waits for the writer's to come back, or,
+    // with no writer, is written alone.
+    bool alone = false;
+    while (!OpenBatchHasRoom(made.rest_size)) {
+        if (WritingIn(progress.load(std::memory_order_relaxed))) {
+            const uint32_t before = open_number - 1;
+            queue_lock.unlock();
+            SleepUntilWritten(before);
+            queue_lock.lock();
+        } else if (open_batch != nullptr) {
             WriteBatches();
             queue_lock.lock();
+        } else {
+            alone = true;
+            break;
         }
     }
     // One reading of the clock serves the stamp, the turnover and the open,
@@ -82,82 +93,145 @@ __attribute__((noinline)) void LogChannel::WriteLineOf(const RecordFields& field
     // A dropped record takes no number, and neither turns the file over
     // nor opens one.
     if (ConciseMode() != 0 && !PassesConciseFilter(made.message)) {
+        if (open_batch != nullptr && open_batch->count == 0) {
+            GiveBatchBack(open_batch);
+            open_batch = nullptr;
+        }
         queue_lock.unlock();
         return;
     }
-    size_t size = 0;
-    const char* text = StampRecordLine(made, now, ++sequence, size);
+    BatchLine line;
+    line.time = now;
+    const char* text = StampRecordLine(made, now, ++sequence, line.size);
+    const uint32_t mine = open_number;
+    if (alone) {
+        WriteAlone(text, line, mine);
+        return;
+    }
     LineBatch& batch = *open_batch;
-    std::memcpy(batch.bytes + batch.used, text, size);
-    batch.lines[batch.count].size = size;
-    batch.lines[batch.count].time = now;
-    batch.used += size;
+    std::memcpy(batch.bytes + batch.used, text, line.size);
+    batch.lines[batch.count] = line;
+    batch.used += line.size;
     ++batch.count;
-    const uint32_t mine = batch.number;
-    if (!writing.load(std::memory_order_relaxed)) {
+    if (!WritingIn(progress.load(std::memory_order_relaxed))) {
         WriteBatches();
         return;
     }
     queue_lock.unlock();
+    WaitUntilWritten(mine);
+}
 
-    // Another thread is writing: it is usually about to finish.
-    for (int spin = 0; spin < kWaitSpins; ++spin) {
-        if (Written(mine)) return;
-        if (!writing.load(std::memory_order_acquire)) break;
-        YieldProcessor();
+bool LogChannel::OpenBatchHasRoom(size_t rest_size) {
+    if (open_batch == nullptr) {
+        open_batch = spare_batch != nullptr ? spare_batch : TakeBatch();
+        spare_batch = nullptr;
     }
-    queue_lock.lock();
-    while (!Written(mine)) {
-        if (writing.load(std::memory_order_relaxed)) {
-            SleepUntilWritten(mine);
+    if (open_batch == nullptr) return false;
+    return open_batch->count < kBatchLines && open_batch->used + kStampRoom + rest_size <= kBatchBytes;
+}
+
+void LogChannel::WaitUntilWritten(uint32_t number) {
+    for (int spin = 0;; ++spin) {
+        const uint32_t seen = progress.load(std::memory_order_acquire);
+        if (WrittenIn(seen, number)) return;
+        if (!WritingIn(seen)) {
+            // No thread is writing, so this line's batch is the open one,
+            // unless another thread took the writing up meanwhile.
+            queue_lock.lock();
+            const uint32_t locked = progress.load(std::memory_order_relaxed);
+            if (!WritingIn(locked) && !WrittenIn(locked, number)) {
+                WriteBatches();
+                return;
+            }
+            queue_lock.unlock();
+        } else if (spin < kWaitSpins) {
+            // Another thread is writing: it is usually about to finish.
+            YieldProcessor();
         } else {
-            // No thread is writing, and this line's batch is the open one.
-            WriteBatches();
-            return;
+            SleepUntilWritten(number);
         }
     }
-    queue_lock.unlock();
 }
 
 void LogChannel::SleepUntilWritten(uint32_t number) {
-    const uint32_t parity = number & 1;
-    ++sleepers[parity];
-    SleepConditionVariableSRW(&batch_written[parity], queue_lock.native(), INFINITE, 0);
-    --sleepers[parity];
+    // The word is read before the sleeper is counted and the progress
+    // looked at: a writer that changes the progress after that looks at the
+    // count, then changes the word and wakes.
+    std::atomic<uint32_t>& done = batch_done[number & 1];
+    const uint32_t seen = done.load();
+    sleepers.fetch_add(1);
+    const uint32_t now = progress.load();
+    if (WritingIn(now) && !WrittenIn(now, number)) SleepWhileUnchanged(done, seen);
+    sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void LogChannel::WriteBatches() {
-    writing.store(true, std::memory_order_relaxed);
+    progress.store(progress.load(std::memory_order_relaxed) | 1, std::memory_order_relaxed);
     for (int round = 1;; ++round) {
-        LineBatch& batch = *open_batch;
-        LineBatch& next = open_batch == &batches[0] ? batches[1] : batches[0];
-        next.used = 0;
-        next.count = 0;
-        next.number = batch.number + 1;
-        open_batch = &next;
+        LineBatch* batch = open_batch;
+        const uint32_t number = open_number;
+        open_batch = nullptr;
+        ++open_number;
         queue_lock.unlock();
         {
             std::lock_guard<RecursiveLock> guard(channel_lock);
-            WriteBatch(batch);
+            WriteBatch(*batch);
         }
         queue_lock.lock();
-        written_batch.store(batch.number, std::memory_order_release);
-        // Lines that came meanwhile are written by this thread, which is
-        // running, rather than by one that must first be woken; after
-        // kBatchesAWriter batches the open one's threads are woken, and
-        // whichever runs first writes it.
-        const bool more = open_batch->count > 0 && round < kBatchesAWriter;
-        if (!more) writing.store(false, std::memory_order_release);
-        const uint32_t served = batch.number & 1;
-        const uint32_t open = open_batch->number & 1;
-        const bool wake_served = sleepers[served] > 0;
-        const bool wake_open = !more && open_batch->count > 0 && sleepers[open] > 0;
-        // Woken with queue_lock let go, which each of them takes again.
-        queue_lock.unlock();
-        if (wake_served) WakeAllConditionVariable(&batch_written[served]);
-        if (wake_open) WakeAllConditionVariable(&batch_written[open]);
+        // While lines wait, the written batch is kept for the lines after
+        // them; a channel whose lines are all written gives its batches
+        // back, so that an idle channel holds none.
+        LineBatch* unused[2] = {batch, nullptr};
+        if (open_batch != nullptr && open_batch->count > 0 && spare_batch == nullptr) {
+            batch->used = 0;
+            batch->count = 0;
+            spare_batch = batch;
+            unused[0] = nullptr;
+        } else if (open_batch == nullptr || open_batch->count == 0) {
+            unused[1] = spare_batch;
+            spare_batch = nullptr;
+        }
+        // Lines of several threads that came meanwhile are written by this
+        // thread, which is running, rather than by one that must first be
+        // woken. A single line is left to its own thread, which is usually
+        // still watching and writes it while this one makes its next line;
+        // so are the lines after kBatchesAWriter batches. The open batch's
+        // sleepers are woken, and whichever thread runs first writes it.
+        const bool more = open_batch != nullptr && open_batch->count > 1 && round < kBatchesAWriter;
+        FinishBatch(number, more);
+        for (LineBatch* give : unused) {
+            if (give != nullptr) GiveBatchBack(give);
+        }
         if (!more) return;
         queue_lock.lock();
+    }
+}
+
+void LogChannel::WriteAlone(const char* text, const BatchLine& line, uint32_t number) {
+    progress.store(progress.load(std::memory_order_relaxed) | 1, std::memory_order_relaxed);
+    ++open_number;
+    queue_lock.unlock();
+    {
+        std::lock_guard<RecursiveLock> guard(channel_lock);
+        // A channel without a path drops its records, as a batch's do.
+        if (folder.IsSet() && PrepareFile(line.time)) WriteLines(text, &line, 1);
+    }
+    queue_lock.lock();
+    FinishBatch(number, false);
+}
+
+void LogChannel::FinishBatch(uint32_t number, bool more) {
+    const bool leave_open = !more && open_batch != nullptr && open_batch->count > 0;
+    progress.store((number << 1) | (more ? 1u : 0u));
+    std::atomic<uint32_t>& served = batch_done[number & 1];
+    std::atomic<uint32_t>& open = batch_done[open_number & 1];
+    served.fetch_add(1);
+    if (leave_open) open.fetch_add(1);
+    // Woken with queue_lock let go: a woken thread takes no lock.
+    queue_lock.unlock();
+    if (sleepers.load() > 0) {
+        WakeAllSleepingOn(served);
+        if (leave_open) WakeAllSleepingOn(open);
     }
 }
 

@@ -4,6 +4,9 @@
 // stays whole, and once memory is back every name works.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <atomic>
 #include <cstdarg>
 #include <string>
 #include <vector>
@@ -131,6 +134,98 @@ TEST_F(MemoryTest, RotationsAllocateNothingAndLeaveNoSearchOpen) {
     EXPECT_NE(ReadFile(stem + ".log").find("119 x"), std::string::npos);
     ChannelRegistry::Instance().CloseFiles();
     EXPECT_TRUE(MoveFileA(folder.c_str(), (folder + "-moved").c_str())) << GetLastError();
+}
+
+// Writes that wait, once begun, until the test lets them go.
+std::atomic<int> g_held_writes{0};
+HANDLE g_release_writes = nullptr;
+
+BOOL WINAPI HeldWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED) {
+    ++g_held_writes;
+    WaitForSingleObject(g_release_writes, 10000);
+    return ::WriteFile(file, data, size, written, nullptr);
+}
+
+bool WaitForHeldWrites(int count) {
+    for (int waited = 0; g_held_writes.load() < count; ++waited) {
+        if (waited == 10000) return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+// One record from a thread of its own, which needs no memory of the test's.
+struct RecordOnItsOwn {
+    const char* channel;
+    const char* message;
+    HANDLE thread = nullptr;
+
+    void Start() {
+        thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    }
+    bool Join() { return WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0 && CloseHandle(thread); }
+    static DWORD WINAPI Run(void* self) {
+        auto* record = static_cast<RecordOnItsOwn*>(self);
+        return static_cast<DWORD>(Log(4, record->channel, "%s\n", record->message));
+    }
+};
+
+// The messages of a file's lines, one after another.
+std::string Messages(const std::string& file) {
+    std::string messages;
+    for (const std::string& line : SplitLines(ReadFile(file))) messages += line.substr(line.find(", ") + 2);
+    return messages;
+}
+
+// Lines wait in batches that the channels share. With no memory at all and
+// every batch in use (the writes of two channels held), a third channel's
+// record is written at once on its own, and a record of a held channel
+// waits for that channel's batch to come back; nothing is lost, nothing is
+// out of order.
+TEST_F(MemoryTest, RecordsThatFindNoBatchAreWrittenAllTheSame) {
+    const char* names[] = {"held-a", "held-b", "alone"};
+    std::string files[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string stem = dir / names[i];
+        files[i] = stem + ".log";
+        ASSERT_EQ(TAQUIL_SetPrintOptions(names[i], stem.c_str(), 1024), 0);
+        ASSERT_EQ(TAQUIL_SetLogLevel(names[i], 6), 0);
+    }
+    g_release_writes = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        Taquil::ChannelSeams seams;
+        seams.write = HeldWrite;
+        ChannelRegistry::Instance().GetChannel(names[i])->SetSeams(seams);
+    }
+
+    FailAllocationsFrom(0);
+    RecordOnItsOwn first_a{"held-a", "a first"};
+    RecordOnItsOwn first_b{"held-b", "b first"};
+    RecordOnItsOwn second_a{"held-a", "a second"};
+    first_a.Start();
+    ASSERT_TRUE(WaitForHeldWrites(1));
+    first_b.Start();
+    ASSERT_TRUE(WaitForHeldWrites(2));
+    const int alone = Log(4, "alone", "while every batch is in use\n");
+    // Read without memory: the record is in its file while the others wait.
+    WIN32_FILE_ATTRIBUTE_DATA written_alone = {};
+    const BOOL found_alone = GetFileAttributesExA(files[2].c_str(), GetFileExInfoStandard, &written_alone);
+    second_a.Start();
+    // Long enough for the second record to find no batch.
+    const DWORD second_waited = WaitForSingleObject(second_a.thread, 100);
+    SetEvent(g_release_writes);
+    const bool joined = first_a.Join() && first_b.Join() && second_a.Join();
+    StopFailingAllocations();
+    CloseHandle(g_release_writes);
+    ASSERT_TRUE(joined) << "a record never came back";
+    EXPECT_EQ(alone, 0);
+    ASSERT_TRUE(found_alone);
+    EXPECT_GT(written_alone.nFileSizeLow, 0u);
+    EXPECT_EQ(second_waited, static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(Messages(files[2]), "while every batch is in use\n");
+
+    EXPECT_EQ(Messages(files[0]), "a first\na second\n");
+    EXPECT_EQ(Messages(files[1]), "b first\n");
 }
 
 // A message too long for the line is made again whole to learn the line

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/address_wait.h"
 #include "channel/log_channel.h"
 #include "support/test_channel.h"
 #include "support/test_files.h"
@@ -270,26 +271,38 @@ TEST_F(RecordQueue, AShortWriteCostsOnlyTheLineItCut) {
 TEST_F(RecordQueue, EveryWaitingThreadIsBackSoonAfterItsWrite) {
     constexpr int kWaiting = 6;
     constexpr ULONGLONG kBackWithinMs = 150;
-    channel->SetPrintOptions((dir / "net").c_str(), 4194304);
-    channel->SetLevel(6);
-    const LocalTime day = Date(2024, 3, 5);
-    std::string held;
-    auto first = StartHeldRecord(day, 100, &held);
-    std::vector<std::unique_ptr<RecordThread>> waiting;
-    for (int i = 0; i < kWaiting; ++i) waiting.push_back(StartRecord(day, 100));
-    // Long enough for every waiting thread to have gone to sleep.
-    Sleep(200);
-    SetEvent(script->release);
-    std::vector<RecordThread*> all = {first.get()};
-    for (auto& thread : waiting) all.push_back(thread.get());
-    ASSERT_TRUE(JoinAll(all)) << "a waiting thread never came back";
+    // Both ways of sleeping: the system's, and the replacement that a
+    // system without one uses.
+    for (const bool system_wait : {true, false}) {
+        SCOPED_TRACE(system_wait ? "system's sleep on an address" : "replacement sleep");
+        if (system_wait && !Taquil::SystemAddressWaitInUse()) continue;
+        Taquil::UseSystemAddressWait(system_wait);
+        TempDir case_dir;
+        script = std::make_unique<Script>();
+        g_script = script.get();
+        channel->SetPrintOptions((case_dir / "net").c_str(), 4194304);
+        channel->SetLevel(6);
+        const LocalTime day = Date(2024, 3, 5);
+        std::string held;
+        auto first = StartHeldRecord(day, 100, &held);
+        std::vector<std::unique_ptr<RecordThread>> waiting;
+        for (int i = 0; i < kWaiting; ++i) waiting.push_back(StartRecord(day, 100));
+        // Long enough for every waiting thread to have gone to sleep.
+        Sleep(200);
+        SetEvent(script->release);
+        std::vector<RecordThread*> all = {first.get()};
+        for (auto& thread : waiting) all.push_back(thread.get());
+        ASSERT_TRUE(JoinAll(all)) << "a waiting thread never came back";
 
-    ASSERT_EQ(script->calls.load(), 2) << "the waiting lines went out in one write";
-    EXPECT_EQ(script->asked[1], kWaiting * 100u);
-    for (int i = 0; i < kWaiting; ++i) {
-        EXPECT_LT(waiting[i]->back_ms - script->returned_ms[1], kBackWithinMs) << "thread " << i;
+        ASSERT_EQ(script->calls.load(), 2) << "the waiting lines went out in one write";
+        EXPECT_EQ(script->asked[1], kWaiting * 100u);
+        for (int i = 0; i < kWaiting; ++i) {
+            EXPECT_LT(waiting[i]->back_ms - script->returned_ms[1], kBackWithinMs) << "thread " << i;
+        }
+        EXPECT_EQ(SplitLines(ReadFile(case_dir / "net.log")).size(), static_cast<size_t>(kWaiting + 1));
+        channel->CloseFileIfIdle();
     }
-    EXPECT_EQ(SplitLines(ReadFile(dir / "net.log")).size(), static_cast<size_t>(kWaiting + 1));
+    Taquil::UseSystemAddressWait(true);
 }
 
 // A thread whose line waits is suspended, or ended, while another writes:
