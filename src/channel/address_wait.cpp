@@ -21,6 +21,7 @@ Function FindInNtdll(const char* name) {
 
 WaitOnAddressFunction g_wait = FindInNtdll<WaitOnAddressFunction>("RtlWaitOnAddress");
 WakeAddressFunction g_wake_all = FindInNtdll<WakeAddressFunction>("RtlWakeAddressAll");
+WakeAddressFunction g_wake_one = FindInNtdll<WakeAddressFunction>("RtlWakeAddressSingle");
 
 // The replacement: a word is checked under the lock, and a waker takes the
 // lock once after its change, so no sleeper misses it.
@@ -29,11 +30,12 @@ CONDITION_VARIABLE g_replacement_changed = CONDITION_VARIABLE_INIT;
 
 }  // namespace
 
-bool SystemAddressWaitInUse() { return g_wait != nullptr && g_wake_all != nullptr; }
+bool SystemAddressWaitInUse() { return g_wait != nullptr && g_wake_all != nullptr && g_wake_one != nullptr; }
 
 void UseSystemAddressWait(bool use) {
     g_wait = use ? FindInNtdll<WaitOnAddressFunction>("RtlWaitOnAddress") : nullptr;
     g_wake_all = use ? FindInNtdll<WakeAddressFunction>("RtlWakeAddressAll") : nullptr;
+    g_wake_one = use ? FindInNtdll<WakeAddressFunction>("RtlWakeAddressSingle") : nullptr;
 }
 
 void SleepWhileUnchanged(const std::atomic<uint32_t>& word, uint32_t seen) {
@@ -47,6 +49,16 @@ void SleepWhileUnchanged(const std::atomic<uint32_t>& word, uint32_t seen) {
         SleepConditionVariableSRW(&g_replacement_changed, &g_replacement_lock, INFINITE, 0);
     }
     ReleaseSRWLockExclusive(&g_replacement_lock);
+}
+
+void WakeOneSleepingOn(const std::atomic<uint32_t>& word) {
+    if (SystemAddressWaitInUse()) {
+        g_wake_one(&word);
+        return;
+    }
+    // The replacement's sleepers share one condition variable, whichever
+    // word they watch: one woken might watch another.
+    WakeAllSleepingOn(word);
 }
 
 void WakeAllSleepingOn(const std::atomic<uint32_t>& word) {

@@ -12,8 +12,10 @@ namespace Taquil {
 // value, and may return without a change.
 void SleepWhileUnchanged(const std::atomic<uint32_t>& word, uint32_t seen);
 
-// Wakes every thread asleep on `word`, after the thread changed it.
+// Wakes every thread asleep on `word`, or at least one, after the thread
+// changed it.
 void WakeAllSleepingOn(const std::atomic<uint32_t>& word);
+void WakeOneSleepingOn(const std::atomic<uint32_t>& word);
 
 // Whether the system's own sleep on an address is in use (Windows 8 and
 // later, and Wine), rather than the replacement below.

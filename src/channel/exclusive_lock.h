@@ -1,13 +1,15 @@
-// A lock over an SRWLOCK, not recursive. A lock let go goes to whichever
-// thread takes it first, never to a particular sleeping one, so that a
-// waiter that is slow to be scheduled holds no one up; a critical section
-// hands itself to the thread it wakes, and under Wine every thread that
-// finds one with a sleeper then sleeps too. Taking it neither allocates
-// nor throws. lock(), unlock() and try_lock() let std::lock_guard and
-// std::unique_lock hold it.
+// A lock of one word, not recursive. A lock let go goes to whichever thread
+// takes it first, never to a particular sleeping one, so that a waiter that
+// is slow to be scheduled holds no one up; a critical section hands itself
+// to the thread it wakes, and under Wine every thread that finds one with a
+// sleeper then sleeps too. Taking and letting go of a free lock are one
+// atomic instruction each (an SRW lock costs three times as much under
+// Wine). Taking it neither allocates nor throws. lock(), unlock() and
+// try_lock() let std::lock_guard and std::unique_lock hold it.
 #pragma once
 
-#include <windows.h>
+#include <atomic>
+#include <cstdint>
 
 namespace Taquil {
 
@@ -17,29 +19,28 @@ public:
     ExclusiveLock(const ExclusiveLock&) = delete;
     ExclusiveLock& operator=(const ExclusiveLock&) = delete;
 
-    // A thread that finds the lock taken tries again for a while, since
-    // the holder is usually about to let go, then sleeps.
     void lock() noexcept {
-        for (int tries = 0; tries < kTries; ++tries) {
-            // Only a lock that looks free is tried: a try takes the lock's
-            // cache line from its holder, a look only shares it.
-            if (!LooksTaken() && TryAcquireSRWLockExclusive(&srw)) return;
-            YieldProcessor();
-        }
-        AcquireSRWLockExclusive(&srw);
+        if (!try_lock()) LockTaken();
     }
-    void unlock() noexcept { ReleaseSRWLockExclusive(&srw); }
-    bool try_lock() noexcept { return TryAcquireSRWLockExclusive(&srw) != 0; }
-
-    // For a condition variable's wait, with the lock taken.
-    SRWLOCK* native() noexcept { return &srw; }
+    bool try_lock() noexcept {
+        uint32_t expected = kFree;
+        return state.compare_exchange_strong(expected, kTaken, std::memory_order_acquire);
+    }
+    void unlock() noexcept {
+        if (state.exchange(kFree, std::memory_order_release) == kTakenWithSleepers) WakeSleeper();
+    }
 
 private:
-    // A free SRWLOCK is all zero, on Windows and under Wine.
-    bool LooksTaken() const noexcept { return *static_cast<void* const volatile*>(&srw.Ptr) != nullptr; }
+    static constexpr uint32_t kFree = 0;
+    static constexpr uint32_t kTaken = 1;
+    static constexpr uint32_t kTakenWithSleepers = 2;
 
-    static constexpr int kTries = 1000;
-    SRWLOCK srw = SRWLOCK_INIT;
+    // Tries again for a while, since the holder is usually about to let go,
+    // then sleeps until the lock is let go.
+    void LockTaken() noexcept;
+    void WakeSleeper() noexcept;
+
+    std::atomic<uint32_t> state{kFree};
 };
 
 }  // namespace Taquil

@@ -12,9 +12,23 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free, "the cache word must b
 
 constexpr uint64_t kMinuteMask = (uint64_t{1} << 48) - 1;
 
+// The precise clock where the system has one (Windows 8 and later, and
+// Wine): it tells the millisecond, where the other moves in steps of the
+// timer's tick on Windows, and under Wine it costs less than half.
+using UtcClock = void(WINAPI*)(LPFILETIME);
+
+UtcClock FindUtcClock() {
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    if (kernel32 == nullptr) return GetSystemTimeAsFileTime;
+    void* precise = reinterpret_cast<void*>(GetProcAddress(kernel32, "GetSystemTimePreciseAsFileTime"));
+    return precise != nullptr ? reinterpret_cast<UtcClock>(precise) : GetSystemTimeAsFileTime;
+}
+
+const UtcClock g_utc_clock = FindUtcClock();
+
 uint64_t SystemUtcTicks() {
     FILETIME ft;
-    GetSystemTimeAsFileTime(&ft);
+    g_utc_clock(&ft);
     return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
