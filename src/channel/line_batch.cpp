@@ -39,7 +39,7 @@ public:
 
     void Give(LineBatch* batch) {
         batch->used = 0;
-        batch->count = 0;
+        batch->count.store(0, std::memory_order_relaxed);
         std::lock_guard<ExclusiveLock> guard(lock);
         Push(batch);
     }

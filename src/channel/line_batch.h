@@ -5,6 +5,7 @@
 // pool that every channel shares, so that an idle channel holds none.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "line/local_time.h"
@@ -24,7 +25,9 @@ struct LineBatch {
     char bytes[kBatchBytes];
     BatchLine lines[kBatchLines];
     size_t used = 0;
-    size_t count = 0;
+    // Changed under the channel's queue lock; read also by the writer that
+    // waits for a second line without it.
+    std::atomic<size_t> count{0};
     LineBatch* next_free = nullptr;  // in the pool's list while not in use
 };
 

@@ -154,6 +154,11 @@ private:
     // queue_lock held.
     bool OpenBatchHasRoom(size_t rest_size);
 
+    // Waits a moment, queue_lock let go, for a second line to join the open
+    // batch's first, while threads log together. Called with queue_lock
+    // held; returns with it held.
+    void WaitForCompany();
+
     // Takes the open batch and writes it, then the batches that filled
     // meanwhile, up to kBatchesAWriter in all. Called with queue_lock held;
     // returns with it let go.
@@ -224,6 +229,9 @@ private:
     LineBatch* open_batch = nullptr;
     // A written batch kept for the next lines while lines wait.
     LineBatch* spare_batch = nullptr;
+    // Whether the last batch held the lines of more than one thread, or
+    // others waited while it was written.
+    bool logging_together = false;
     // The number of the channel's last record, from 1 in each load.
     uint64_t sequence = 0;
     ConciseState concise_state;

@@ -29,6 +29,11 @@ constexpr int kWaitSpins = 2000;
 // waiting thread runs first: the writer's own call returns in bounded time.
 constexpr int kBatchesAWriter = 16;
 
+// Checks of a writer that waits for a second line before it writes the
+// first, while threads log together: some microseconds, far more than the
+// other thread takes to make its line.
+constexpr int kCompanySpins = 1000;
+
 }  // namespace
 
 void LogChannel::WriteRecord(int32_t severity, const char* source_file, int32_t line, const char* name,
@@ -93,7 +98,7 @@ __attribute__((noinline)) void LogChannel::WriteLineOf(const RecordFields& field
     // A dropped record takes no number, and neither turns the file over
     // nor opens one.
     if (ConciseMode() != 0 && !PassesConciseFilter(made.message)) {
-        if (open_batch != nullptr && open_batch->count == 0) {
+        if (open_batch != nullptr && open_batch->count.load(std::memory_order_relaxed) == 0) {
             GiveBatchBack(open_batch);
             open_batch = nullptr;
         }
@@ -109,10 +114,11 @@ __attribute__((noinline)) void LogChannel::WriteLineOf(const RecordFields& field
         return;
     }
     LineBatch& batch = *open_batch;
+    const size_t count = batch.count.load(std::memory_order_relaxed);
     std::memcpy(batch.bytes + batch.used, text, line.size);
-    batch.lines[batch.count] = line;
+    batch.lines[count] = line;
     batch.used += line.size;
-    ++batch.count;
+    batch.count.store(count + 1, std::memory_order_relaxed);
     if (!WritingIn(progress.load(std::memory_order_relaxed))) {
         WriteBatches();
         return;
@@ -127,7 +133,8 @@ bool LogChannel::OpenBatchHasRoom(size_t rest_size) {
         spare_batch = nullptr;
     }
     if (open_batch == nullptr) return false;
-    return open_batch->count < kBatchLines && open_batch->used + kStampRoom + rest_size <= kBatchBytes;
+    return open_batch->count.load(std::memory_order_relaxed) < kBatchLines &&
+           open_batch->used + kStampRoom + rest_size <= kBatchBytes;
 }
 
 void LogChannel::WaitUntilWritten(uint32_t number) {
@@ -167,6 +174,7 @@ void LogChannel::SleepUntilWritten(uint32_t number) {
 
 void LogChannel::WriteBatches() {
     progress.store(progress.load(std::memory_order_relaxed) | 1, std::memory_order_relaxed);
+    if (logging_together && open_batch->count.load(std::memory_order_relaxed) == 1) WaitForCompany();
     for (int round = 1;; ++round) {
         LineBatch* batch = open_batch;
         const uint32_t number = open_number;
@@ -178,16 +186,18 @@ void LogChannel::WriteBatches() {
             WriteBatch(*batch);
         }
         queue_lock.lock();
+        const size_t waiting = open_batch != nullptr ? open_batch->count.load(std::memory_order_relaxed) : 0;
+        logging_together = batch->count.load(std::memory_order_relaxed) > 1 || waiting > 0;
         // While lines wait, the written batch is kept for the lines after
         // them; a channel whose lines are all written gives its batches
         // back, so that an idle channel holds none.
         LineBatch* unused[2] = {batch, nullptr};
-        if (open_batch != nullptr && open_batch->count > 0 && spare_batch == nullptr) {
+        if (waiting > 0 && spare_batch == nullptr) {
             batch->used = 0;
-            batch->count = 0;
+            batch->count.store(0, std::memory_order_relaxed);
             spare_batch = batch;
             unused[0] = nullptr;
-        } else if (open_batch == nullptr || open_batch->count == 0) {
+        } else if (waiting == 0) {
             unused[1] = spare_batch;
             spare_batch = nullptr;
         }
@@ -197,7 +207,7 @@ void LogChannel::WriteBatches() {
         // still watching and writes it while this one makes its next line;
         // so are the lines after kBatchesAWriter batches. The open batch's
         // sleepers are woken, and whichever thread runs first writes it.
-        const bool more = open_batch != nullptr && open_batch->count > 1 && round < kBatchesAWriter;
+        const bool more = waiting > 1 && round < kBatchesAWriter;
         FinishBatch(number, more);
         for (LineBatch* give : unused) {
             if (give != nullptr) GiveBatchBack(give);
@@ -205,6 +215,15 @@ void LogChannel::WriteBatches() {
         if (!more) return;
         queue_lock.lock();
     }
+}
+
+void LogChannel::WaitForCompany() {
+    const LineBatch& batch = *open_batch;
+    queue_lock.unlock();
+    for (int spin = 0; spin < kCompanySpins && batch.count.load(std::memory_order_relaxed) < 2; ++spin) {
+        YieldProcessor();
+    }
+    queue_lock.lock();
 }
 
 void LogChannel::WriteAlone(const char* text, const BatchLine& line, uint32_t number) {
@@ -221,7 +240,8 @@ void LogChannel::WriteAlone(const char* text, const BatchLine& line, uint32_t nu
 }
 
 void LogChannel::FinishBatch(uint32_t number, bool more) {
-    const bool leave_open = !more && open_batch != nullptr && open_batch->count > 0;
+    const bool leave_open =
+        !more && open_batch != nullptr && open_batch->count.load(std::memory_order_relaxed) > 0;
     progress.store((number << 1) | (more ? 1u : 0u));
     std::atomic<uint32_t>& served = batch_done[number & 1];
     std::atomic<uint32_t>& open = batch_done[open_number & 1];
@@ -243,7 +263,8 @@ void LogChannel::WriteBatch(const LineBatch& batch) {
     size_t first = 0;
     size_t start = 0;
     size_t end = 0;
-    for (size_t i = 0; i < batch.count; ++i) {
+    const size_t count = batch.count.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < count; ++i) {
         const BatchLine& line = batch.lines[i];
         if (i > first) {
             FileState state = CurrentFileState();
@@ -261,7 +282,7 @@ void LogChannel::WriteBatch(const LineBatch& batch) {
         }
         end += line.size;
     }
-    if (first < batch.count) WriteLines(batch.bytes + start, batch.lines + first, batch.count - first);
+    if (first < count) WriteLines(batch.bytes + start, batch.lines + first, count - first);
 }
 
 void LogChannel::WriteLines(const char* bytes, const BatchLine* lines, size_t count) {
