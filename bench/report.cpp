@@ -225,15 +225,15 @@ void PrintGoals(const Figures& f) {
         const std::string row = kThreadsPrefix + std::to_string(threads) + kThreadsSuffix;
         measured = ratio(kOneThread, row, value);
         table.Goal(std::to_string(threads) + " threads on 1 channel: throughput / one thread's", measured, value,
-                   ">=", 0.8);
+                   ">=", 1.0);
     }
     for (int threads : {1, 2, 4, 8, 16}) {
         const std::string row =
             threads == 1 ? std::string(kOneThread) : kThreadsPrefix + std::to_string(threads) + kThreadsSuffix;
         measured = syscalls(row, value);
-        table.Reference(std::to_string(threads) + (threads == 1 ? " thread" : " threads") +
-                            " on 1 channel: system calls a record",
-                        measured, value);
+        table.Goal(std::to_string(threads) + (threads == 1 ? " thread" : " threads") +
+                       " on 1 channel: system calls a record",
+                   measured, value, "<=", 3.0);
     }
     const MemoryFigures& m = f.memory;
     table.Goal("bytes a channel, " + std::to_string(m.channels) + " channels with " +

@@ -201,13 +201,14 @@ void LogChannel::WriteBatches() {
             unused[1] = spare_batch;
             spare_batch = nullptr;
         }
-        // Lines of several threads that came meanwhile are written by this
-        // thread, which is running, rather than by one that must first be
-        // woken. A single line is left to its own thread, which is usually
-        // still watching and writes it while this one makes its next line;
-        // so are the lines after kBatchesAWriter batches. The open batch's
-        // sleepers are woken, and whichever thread runs first writes it.
-        const bool more = waiting > 1 && round < kBatchesAWriter;
+        // Lines that came meanwhile are written by this thread, which is
+        // running, rather than by one that must first be woken. A single
+        // line, while no thread sleeps, is left to its own thread, which is
+        // then still watching and writes it while this one makes its next
+        // line; so are the lines after kBatchesAWriter batches. The open
+        // batch's sleepers are woken, and whichever thread runs first
+        // writes it.
+        const bool more = round < kBatchesAWriter && (waiting > 1 || (waiting == 1 && sleepers.load() > 0));
         FinishBatch(number, more);
         for (LineBatch* give : unused) {
             if (give != nullptr) GiveBatchBack(give);
