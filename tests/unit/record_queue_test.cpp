@@ -135,6 +135,15 @@ protected:
         g_script = nullptr;
     }
 
+    // One case of a table: fresh seams' state, and the channel writing
+    // "net.log" in `case_dir`.
+    void StartCase(const TempDir& case_dir) {
+        script = std::make_unique<Script>();
+        g_script = script.get();
+        channel->SetPrintOptions((case_dir / "net").c_str(), 4194304);
+        channel->SetLevel(6);
+    }
+
     // Starts a thread that writes one record of `size` bytes dated `when`,
     // and waits until its line has joined the queue.
     std::unique_ptr<RecordThread> StartRecord(const LocalTime& when, size_t size, std::string* line = nullptr) {
@@ -278,10 +287,7 @@ TEST_F(RecordQueue, EveryWaitingThreadIsBackSoonAfterItsWrite) {
         if (system_wait && !Taquil::SystemAddressWaitInUse()) continue;
         Taquil::UseSystemAddressWait(system_wait);
         TempDir case_dir;
-        script = std::make_unique<Script>();
-        g_script = script.get();
-        channel->SetPrintOptions((case_dir / "net").c_str(), 4194304);
-        channel->SetLevel(6);
+        StartCase(case_dir);
         const LocalTime day = Date(2024, 3, 5);
         std::string held;
         auto first = StartHeldRecord(day, 100, &held);
@@ -314,10 +320,7 @@ TEST_F(RecordQueue, AStoppedWaitingThreadHoldsNoOneUp) {
     for (const bool ended : {false, true}) {
         SCOPED_TRACE(ended ? "ended" : "suspended");
         TempDir case_dir;
-        script = std::make_unique<Script>();
-        g_script = script.get();
-        channel->SetPrintOptions((case_dir / "net").c_str(), 4194304);
-        channel->SetLevel(6);
+        StartCase(case_dir);
         const LocalTime day = Date(2024, 3, 5);
         std::string held;
         std::string stopped_line;
