@@ -93,8 +93,8 @@ __attribute__((noinline)) void LogChannel::WriteLineOf(const RecordFields& field
     // One reading of the clock serves the stamp, the turnover and the open,
     // so a record never straddles two dates; read in the order of the
     // batches, so the lines stand in the file in time order.
-    LocalTime now;
-    seams.clock(now);
+    BatchLine line;
+    seams.clock(line.time);
     // A dropped record takes no number, and neither turns the file over
     // nor opens one.
     if (ConciseMode() != 0 && !PassesConciseFilter(made.message)) {
@@ -105,9 +105,7 @@ __attribute__((noinline)) void LogChannel::WriteLineOf(const RecordFields& field
         queue_lock.unlock();
         return;
     }
-    BatchLine line;
-    line.time = now;
-    const char* text = StampRecordLine(made, now, ++sequence, line.size);
+    const char* text = StampRecordLine(made, line.time, ++sequence, line.size);
     const uint32_t mine = open_number;
     if (alone) {
         WriteAlone(text, line, mine);
