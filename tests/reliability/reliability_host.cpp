@@ -124,6 +124,7 @@ int Detach(char** argv) {
 }
 
 constexpr int kWorkersAChannel = 4;
+constexpr int kMostExitChannels = 8;
 
 struct Worker {
     TaquilDll* dll;
@@ -157,17 +158,22 @@ int Exit(char** argv) {
     using StartFn = int (*)(const char*, int);
     auto start = reinterpret_cast<StartFn>(reinterpret_cast<void*>(GetProcAddress(logger, "StartLogging")));
     if (start == nullptr || start(argv[0], channels) != 0) return 41;
-    static std::atomic<int> records{0};
+    // Counted by channel: on a loaded machine one channel's workers may
+    // start late, while the others' write thousands of records.
+    static std::atomic<int> records[kMostExitChannels];
+    if (channels < 1 || channels > kMostExitChannels) return 44;
     for (int c = 0; c < channels; ++c) {
         for (int w = 0; w < kWorkersAChannel; ++w) {
-            auto* worker = new Worker{dll, c, w, &records};
+            auto* worker = new Worker{dll, c, w, &records[c]};
             HANDLE thread = CreateThread(nullptr, 0, WriteWithoutEnd, worker, 0, nullptr);
             if (thread == nullptr) return 43;
             CloseHandle(thread);
         }
     }
     // Every worker is running and writing by then.
-    while (records.load() < 1000 * channels * kWorkersAChannel) Sleep(1);
+    for (int c = 0; c < channels; ++c) {
+        while (records[c].load() < 1000 * kWorkersAChannel) Sleep(1);
+    }
     return 0;
 }
 
