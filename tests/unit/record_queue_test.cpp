@@ -2,12 +2,14 @@
 // thread writes go out together, split where the file turns over; a short
 // write costs only the line it cut; every waiting thread is back soon after
 // the write that carried its line; a waiting thread that is stopped holds
-// no one up. The writer seam holds one write until the test lets it go, and
+// no one up; a channel whose lines are written holds no batch. The writer seam holds one write until the test lets it go, and
 // the clock counts its readings (one a record, taken when the line joins
 // the queue), so that the test knows how many lines wait.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -409,6 +411,46 @@ TEST_F(RecordQueue, SequenceNumbersCountTheRecordsTriedInFileOrder) {
     int out_of_order = 0;
     for (size_t i = 3; i < lines.size(); ++i) out_of_order += SequenceOf(lines[i]) != static_cast<long long>(i + 2);
     EXPECT_EQ(out_of_order, 0);
+}
+
+// The C run-time heap's bytes in use.
+size_t HeapBytesInUse() {
+    _HEAPINFO entry = {};
+    size_t used = 0;
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY) used += entry._size;
+    }
+    return used;
+}
+
+// Lines wait in batches of about 10 KiB that the channels share: a channel
+// whose lines are all written holds none, so that a host with thousands of
+// channels does not pay a batch for each.
+TEST(ChannelMemory, AChannelWhoseLinesAreWrittenHoldsNoBatch) {
+    constexpr int kChannels = 200;
+    constexpr size_t kMostBytesAChannel = 2048;
+    TempDir dir;
+    const LocalTime day = Date(2024, 3, 5);
+    std::vector<std::unique_ptr<TestChannel>> channels;
+    channels.reserve(kChannels + 1);
+    std::vector<std::string> paths;
+    for (int i = 0; i <= kChannels; ++i) paths.push_back(dir / ("c" + std::to_string(i)));
+    // The first channel's path takes the batches every channel shares.
+    channels.push_back(std::make_unique<TestChannel>());
+    channels[0]->SetPrintOptions(paths[0].c_str(), 4096);
+    channels[0]->SetLevel(6);
+    channels[0]->Write(day, "first\n");
+
+    const size_t before = HeapBytesInUse();
+    for (int i = 1; i <= kChannels; ++i) {
+        channels.push_back(std::make_unique<TestChannel>());
+        channels[i]->SetPrintOptions(paths[i].c_str(), 4096);
+        channels[i]->SetLevel(6);
+        channels[i]->Write(day, "a record\n");
+    }
+    const size_t per_channel = (HeapBytesInUse() - before) / kChannels;
+    EXPECT_LT(per_channel, kMostBytesAChannel);
+    for (auto& channel : channels) channel->CloseFileIfIdle();
 }
 
 }  // namespace
