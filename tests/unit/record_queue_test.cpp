@@ -2,9 +2,10 @@
 // thread writes go out together, split where the file turns over; a short
 // write costs only the line it cut; every waiting thread is back soon after
 // the write that carried its line; a waiting thread that is stopped holds
-// no one up; a channel whose lines are written holds no batch. The writer seam holds one write until the test lets it go, and
-// the clock counts its readings (one a record, taken when the line joins
-// the queue), so that the test knows how many lines wait.
+// no one up; a channel whose lines are written holds no batch. The writer
+// seam holds one write until the test lets it go, and the clock counts its
+// readings (one a record, taken when the line joins the queue), so that the
+// test knows how many lines wait.
 #include <gtest/gtest.h>
 
 #include <windows.h>
