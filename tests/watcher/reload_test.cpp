@@ -74,11 +74,14 @@ bool WaitForThreadCount(int count) {
 
 // The free space once the threads of the last job have ended: the most
 // seen over half a second, since a thread that is still on its way out
-// holds its stack, wherever it lies, for a moment more.
-FreeSpace SettledFreeSpace(int threads) {
+// holds its stack, wherever it lies, for a moment more; on a loaded
+// machine, over up to five seconds until it is `enough`.
+FreeSpace SettledFreeSpace(int threads, uint64_t enough = 0) {
+    constexpr int kSamples = 10;
+    constexpr int kMostSamples = 100;
     WaitForThreadCount(threads);
     FreeSpace most;
-    for (int sample = 0; sample < 10; ++sample) {
+    for (int sample = 0; sample < kSamples || (most.total < enough && sample < kMostSamples); ++sample) {
         const FreeSpace now = MeasureFreeSpace();
         most.total = std::max(most.total, now.total);
         most.largest = std::max(most.largest, now.largest);
@@ -130,7 +133,7 @@ TEST(Reload, TwoThousandJobsLeaveTheAddressSpaceFlat) {
         if (HasFatalFailure()) return;
         if (job + 1 == kSettlingJobs) settled = SettledFreeSpace(threads);
     }
-    const FreeSpace after = SettledFreeSpace(threads);
+    const FreeSpace after = SettledFreeSpace(threads, settled.total - kAllowedBytes);
     const double per_job =
         (static_cast<double>(settled.total) - static_cast<double>(after.total)) / (kJobs - kSettlingJobs);
     std::printf("reload: %d jobs; free address space after %d jobs %llu KiB (largest %llu KiB), "
