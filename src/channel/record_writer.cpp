@@ -11,8 +11,8 @@
 // memory of its own, to learn its line end.)
 #include <cstring>
 
-#include "channel/log_channel.h"
 #include "channel/address_wait.h"
+#include "channel/log_channel.h"
 #include "channel/process_exit.h"
 #include "files/file_system.h"
 #include "line/record_line.h"
