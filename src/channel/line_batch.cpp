@@ -9,56 +9,80 @@ namespace Taquil {
 
 namespace {
 
-// The batches not in use, and how many there are in all. Taking and giving
-// back are a few instructions under the lock; the heap is asked only when
-// more batches are in use at once than ever before.
+// A place in the pool, on a cache line of its own: channels that write at
+// once take and give back their batches in places of their own, without a
+// lock and without meeting.
+struct alignas(64) PoolPlace {
+    std::atomic<LineBatch*> batch{nullptr};
+};
+
+constexpr size_t kPoolPlaces = 16;
+
+// The batches not in use: one in each place, the rest in a list under the
+// lock. Nothing here takes from the heap but Reserve and AddFromHeap.
 class BatchPool {
 public:
     ~BatchPool() {
-        while (free_list != nullptr) delete Pop();
+        for (PoolPlace& place : places) delete place.batch.exchange(nullptr);
+        while (rest != nullptr) delete Pop();
     }
 
     bool Reserve() {
-        std::lock_guard<ExclusiveLock> guard(lock);
+        std::lock_guard<ExclusiveLock> guard(reserving);
         while (made < kReservedBatches) {
             LineBatch* batch = new (std::nothrow) LineBatch;
             if (batch == nullptr) return false;
-            ++made;
-            Push(batch);
+            Give(batch, static_cast<size_t>(made++));
         }
         return true;
     }
 
-    LineBatch* Take() {
-        {
-            std::lock_guard<ExclusiveLock> guard(lock);
-            if (free_list != nullptr) return Pop();
-        }
-        return new (std::nothrow) LineBatch;
+    bool AddFromHeap(size_t place) {
+        LineBatch* batch = new (std::nothrow) LineBatch;
+        if (batch == nullptr) return false;
+        Give(batch, place);
+        return true;
     }
 
-    void Give(LineBatch* batch) {
+    LineBatch* Take(size_t first) {
+        for (size_t i = 0; i < kPoolPlaces; ++i) {
+            std::atomic<LineBatch*>& batch = places[(first + i) % kPoolPlaces].batch;
+            if (batch.load(std::memory_order_relaxed) == nullptr) continue;
+            if (LineBatch* taken = batch.exchange(nullptr, std::memory_order_acquire)) return taken;
+        }
+        std::lock_guard<ExclusiveLock> guard(lock);
+        return rest != nullptr ? Pop() : nullptr;
+    }
+
+    void Give(LineBatch* batch, size_t first) {
         batch->used = 0;
         batch->count.store(0, std::memory_order_relaxed);
+        for (size_t i = 0; i < kPoolPlaces; ++i) {
+            std::atomic<LineBatch*>& place = places[(first + i) % kPoolPlaces].batch;
+            LineBatch* empty = nullptr;
+            if (place.load(std::memory_order_relaxed) == nullptr &&
+                place.compare_exchange_strong(empty, batch, std::memory_order_release, std::memory_order_relaxed)) {
+                return;
+            }
+        }
         std::lock_guard<ExclusiveLock> guard(lock);
-        Push(batch);
+        batch->next_free = rest;
+        rest = batch;
     }
 
 private:
-    void Push(LineBatch* batch) {
-        batch->next_free = free_list;
-        free_list = batch;
-    }
     LineBatch* Pop() {
-        LineBatch* batch = free_list;
-        free_list = batch->next_free;
+        LineBatch* batch = rest;
+        rest = batch->next_free;
         batch->next_free = nullptr;
         return batch;
     }
 
-    ExclusiveLock lock;
-    LineBatch* free_list = nullptr;
-    int made = 0;  // by Reserve
+    PoolPlace places[kPoolPlaces];
+    ExclusiveLock lock;  // over the rest
+    LineBatch* rest = nullptr;
+    ExclusiveLock reserving;  // over made
+    int made = 0;
 };
 
 BatchPool g_pool;
@@ -67,8 +91,10 @@ BatchPool g_pool;
 
 bool ReserveBatches() { return g_pool.Reserve(); }
 
-LineBatch* TakeBatch() { return g_pool.Take(); }
+bool AddBatchFromHeap(size_t place) { return g_pool.AddFromHeap(place); }
 
-void GiveBatchBack(LineBatch* batch) { g_pool.Give(batch); }
+LineBatch* TakeBatch(size_t place) { return g_pool.Take(place); }
+
+void GiveBatchBack(LineBatch* batch, size_t place) { g_pool.Give(batch, place); }
 
 }  // namespace Taquil

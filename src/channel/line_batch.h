@@ -40,10 +40,15 @@ constexpr int kReservedBatches = 2;
 // them. Called when a channel gets a usable path.
 bool ReserveBatches();
 
-// An empty batch from the pool, else from the heap; null without memory.
-LineBatch* TakeBatch();
+// A batch from the heap put into the pool; false without memory.
+bool AddBatchFromHeap(size_t place);
+
+// An empty batch from the pool, null when it holds none; the heap is not
+// asked. `place`, the same for every call of a channel, is where the pool
+// looks first, so that channels writing at once seldom meet.
+LineBatch* TakeBatch(size_t place);
 
 // Puts a batch back into the pool, which keeps it for the next channel.
-void GiveBatchBack(LineBatch* batch);
+void GiveBatchBack(LineBatch* batch, size_t place);
 
 }  // namespace Taquil

@@ -9,10 +9,7 @@ namespace Taquil {
 
 // A batch still held at unload holds lines that no thread writes any more;
 // the pool may be gone before the channel.
-LogChannel::~LogChannel() {
-    delete open_batch;
-    delete spare_batch;
-}
+LogChannel::~LogChannel() { delete open_batch; }
 
 void LogChannel::SetPrintOptions(const char* path, int32_t size_kb) {
     std::lock_guard<RecursiveLock> guard(channel_lock);

@@ -149,9 +149,12 @@ private:
     // with queue_lock let go.
     void SleepUntilWritten(uint32_t number);
 
+    // Where in the batch pool the channel looks first.
+    size_t PoolPlace() const { return reinterpret_cast<uintptr_t>(this) >> 8; }
+
     // Whether the open batch has room for a line whose rest is `rest_size`
-    // bytes, a batch taken from the pool when none is open. Called with
-    // queue_lock held.
+    // bytes, a batch taken from the pool when none is open; false also when
+    // the pool holds none. Called with queue_lock held.
     bool OpenBatchHasRoom(size_t rest_size);
 
     // Waits a moment, queue_lock let go, for a second line to join the open
@@ -227,8 +230,6 @@ private:
     // while none waits.
     uint32_t open_number = 1;
     LineBatch* open_batch = nullptr;
-    // A written batch kept for the next lines while lines wait.
-    LineBatch* spare_batch = nullptr;
     // Whether the last batch held the lines of more than one thread, or
     // others waited while it was written.
     bool logging_together = false;

@@ -76,8 +76,16 @@ __attribute__((noinline)) void LogChannel::WriteLineOf(const RecordFields& field
     // memory for a batch, a line waits for the writer's to come back, or,
     // with no writer, is written alone.
     bool alone = false;
+    bool heap_asked = false;
     while (!OpenBatchHasRoom(made.rest_size)) {
-        if (WritingIn(progress.load(std::memory_order_relaxed))) {
+        if (open_batch == nullptr && !heap_asked) {
+            // The pool holds none: one more from the heap, asked with
+            // queue_lock let go, so that no other record waits for it.
+            heap_asked = true;
+            queue_lock.unlock();
+            AddBatchFromHeap(PoolPlace());
+            queue_lock.lock();
+        } else if (WritingIn(progress.load(std::memory_order_relaxed))) {
             const uint32_t before = open_number - 1;
             queue_lock.unlock();
             SleepUntilWritten(before);
@@ -99,7 +107,7 @@ __attribute__((noinline)) void LogChannel::WriteLineOf(const RecordFields& field
     // nor opens one.
     if (ConciseMode() != 0 && !PassesConciseFilter(made.message)) {
         if (open_batch != nullptr && open_batch->count.load(std::memory_order_relaxed) == 0) {
-            GiveBatchBack(open_batch);
+            GiveBatchBack(open_batch, PoolPlace());
             open_batch = nullptr;
         }
         queue_lock.unlock();
@@ -126,10 +134,7 @@ __attribute__((noinline)) void LogChannel::WriteLineOf(const RecordFields& field
 }
 
 bool LogChannel::OpenBatchHasRoom(size_t rest_size) {
-    if (open_batch == nullptr) {
-        open_batch = spare_batch != nullptr ? spare_batch : TakeBatch();
-        spare_batch = nullptr;
-    }
+    if (open_batch == nullptr) open_batch = TakeBatch(PoolPlace());
     if (open_batch == nullptr) return false;
     return open_batch->count.load(std::memory_order_relaxed) < kBatchLines &&
            open_batch->used + kStampRoom + rest_size <= kBatchBytes;
@@ -183,22 +188,13 @@ void LogChannel::WriteBatches() {
             std::lock_guard<RecursiveLock> guard(channel_lock);
             WriteBatch(*batch);
         }
+        // The written batch goes back at once: a channel whose lines are
+        // all written holds none.
+        const size_t written = batch->count.load(std::memory_order_relaxed);
+        GiveBatchBack(batch, PoolPlace());
         queue_lock.lock();
         const size_t waiting = open_batch != nullptr ? open_batch->count.load(std::memory_order_relaxed) : 0;
-        logging_together = batch->count.load(std::memory_order_relaxed) > 1 || waiting > 0;
-        // While lines wait, the written batch is kept for the lines after
-        // them; a channel whose lines are all written gives its batches
-        // back, so that an idle channel holds none.
-        LineBatch* unused[2] = {batch, nullptr};
-        if (waiting > 0 && spare_batch == nullptr) {
-            batch->used = 0;
-            batch->count.store(0, std::memory_order_relaxed);
-            spare_batch = batch;
-            unused[0] = nullptr;
-        } else if (waiting == 0) {
-            unused[1] = spare_batch;
-            spare_batch = nullptr;
-        }
+        logging_together = written > 1 || waiting > 0;
         // Lines that came meanwhile are written by this thread, which is
         // running, rather than by one that must first be woken. A single
         // line, while no thread sleeps, is left to its own thread, which is
@@ -208,9 +204,6 @@ void LogChannel::WriteBatches() {
         // writes it.
         const bool more = round < kBatchesAWriter && (waiting > 1 || (waiting == 1 && sleepers.load() > 0));
         FinishBatch(number, more);
-        for (LineBatch* give : unused) {
-            if (give != nullptr) GiveBatchBack(give);
-        }
         if (!more) return;
         queue_lock.lock();
     }
