@@ -217,8 +217,9 @@ private:
     // The queue of stamped lines. Under queue_lock a record reads the
     // clock, passes the concise filter, takes its number, is stamped and
     // copied into the open batch, so that the batches are in time order;
-    // one thread at a time (`writing`), one that is running, takes the open
-    // batch and writes it while the others stamp theirs into the next.
+    // one thread at a time (the writing bit of `progress`), one that is
+    // running, takes the open batch and writes it while the others stamp
+    // theirs into the next.
     // Never held while channel_lock is taken.
     ExclusiveLock queue_lock;
     ChannelSeams seams;

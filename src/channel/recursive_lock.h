@@ -25,9 +25,6 @@ public:
     void unlock() noexcept { LeaveCriticalSection(&section); }
     bool try_lock() noexcept { return TryEnterCriticalSection(&section) != 0; }
 
-    // For a condition variable's wait, with the lock taken once.
-    CRITICAL_SECTION* native() noexcept { return &section; }
-
 private:
     CRITICAL_SECTION section;
 };
